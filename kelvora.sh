@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Kelvora's one entry point: installs what the build needs, builds, then plays,
+# tests or benchmarks.
+#   ./kelvora.sh play    build and start the game
+#   ./kelvora.sh test    build and run every test (headless)
+#   ./kelvora.sh bench   build and print the benchmark figures
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(qt6-base-dev cmake ninja-build g++ fonts-ipafont-gothic)
+
+install_packages() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  else
+    echo "Kelvora needs these Debian packages; install them and run this again:" >&2
+    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+build() {
+  cmake --preset default >/dev/null
+  cmake --build --preset default
+}
+
+case "${1:-}" in
+  play)
+    install_packages; build
+    exec ./build/Kelvora/kelvora ;;
+  test)
+    install_packages; build
+    exec ctest --preset default ;;
+  bench)
+    install_packages; build
+    for b in build/bench/bench_*; do [ -x "$b" ] && QT_QPA_PLATFORM=offscreen "$b"; done ;;
+  *)
+    echo "usage: $0 play|test|bench" >&2; exit 2 ;;
+esac

@@ -1,0 +1,168 @@
+#include "app/art.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace {
+
+const QString ArtFace = QStringLiteral("IPAPGothic");
+
+// A font of `face` whose text `text` fits into `box`.
+QFont fitted(const QString& text, const QSizeF& box, bool bold)
+{
+    QFont f(ArtFace);
+    f.setBold(bold);
+    f.setPixelSize(std::max(6, int(box.height())));
+    for (int guard = 0; guard < 200; ++guard) {
+        const QFontMetricsF m(f);
+        if ((m.horizontalAdvance(text) <= box.width() && m.height() <= box.height() * 1.25) || f.pixelSize() <= 6)
+            break;
+        f.setPixelSize(f.pixelSize() - 1);
+    }
+    return f;
+}
+
+QPixmap canvas(QSize size)
+{
+    const qreal dpr = 2.0;  // drawn at twice the size, sharp on dense screens too
+    QPixmap pm(size * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    return pm;
+}
+
+} // namespace
+
+void App_SetupFonts()
+{
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")});
+}
+
+QColor Art_Ground()
+{
+    return QColor(0x20, 0x26, 0x33);
+}
+
+QIcon Art_AppIcon()
+{
+    QIcon icon;
+    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pm(side, side);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(0.5, 0.5, side - 1.0, side - 1.0);
+        QLinearGradient g(r.topLeft(), r.bottomRight());
+        g.setColorAt(0, QColor(0x2b, 0x4a, 0x8c));
+        g.setColorAt(1, QColor(0x10, 0x18, 0x30));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(r, side * 0.2, side * 0.2);
+        // A flash stripe: the blue of a plus, the red of a minus.
+        p.setBrush(QColor(0x4d, 0x8d, 0xff));
+        p.drawRect(QRectF(side * 0.12, side * 0.78, side * 0.36, side * 0.08));
+        p.setBrush(QColor(0xff, 0x4d, 0x4d));
+        p.drawRect(QRectF(side * 0.52, side * 0.78, side * 0.36, side * 0.08));
+        p.setPen(Qt::white);
+        p.setFont(fitted(QStringLiteral("K"), QSizeF(side * 0.7, side * 0.62), true));
+        p.drawText(QRectF(0, side * 0.04, side, side * 0.72), Qt::AlignCenter, QStringLiteral("K"));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+QPixmap Art_Title(QSize size)
+{
+    QPixmap pm = canvas(size);
+    pm.fill(Qt::black);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF name(0, 0, size.width(), size.height() * 0.72);
+    const QString title = QStringLiteral("Kelvora");
+    QFont f = fitted(title, QSizeF(size.width() * 0.86, name.height() * 0.9), true);
+    f.setItalic(true);
+    QPainterPath path;
+    const QFontMetricsF m(f);
+    const double w = m.horizontalAdvance(title);
+    path.addText(QPointF((size.width() - w) / 2, name.center().y() + (m.ascent() - m.descent()) / 2), f, title);
+    QLinearGradient g(0, 0, size.width(), 0);
+    g.setColorAt(0.0, QColor(0x4d, 0xd0, 0xff));
+    g.setColorAt(0.5, QColor(0x6a, 0x7d, 0xff));
+    g.setColorAt(1.0, QColor(0xff, 0x5a, 0x7a));
+    p.setPen(QPen(QColor(255, 255, 255, 90), 1.0));
+    p.setBrush(g);
+    p.drawPath(path);
+    p.setPen(QColor(0xb0, 0xb8, 0xc8));
+    p.setFont(fitted(QStringLiteral("フラッシュ暗算"), QSizeF(size.width() * 0.5, size.height() * 0.22), false));
+    p.drawText(QRectF(0, name.bottom(), size.width(), size.height() - name.bottom()), Qt::AlignHCenter | Qt::AlignTop,
+               QStringLiteral("フラッシュ暗算"));
+    p.end();
+    return pm;
+}
+
+QPixmap Art_Glyph(const QString& text, QSize size, QColor accent)
+{
+    QPixmap pm = canvas(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0.5, 0.5, size.width() - 1.0, size.height() - 1.0);
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, accent.lighter(135));
+    g.setColorAt(1, accent.darker(140));
+    p.setPen(QPen(accent.darker(180), 1.0));
+    p.setBrush(g);
+    p.drawRoundedRect(r, size.height() * 0.18, size.height() * 0.18);
+    p.setPen(Qt::white);
+    p.setFont(fitted(text, QSizeF(size.width() * 0.84, size.height() * 0.74), true));
+    p.drawText(r, Qt::AlignCenter, text);
+    p.end();
+    return pm;
+}
+
+QPixmap Art_Caption(const QString& text, int height)
+{
+    const QFont f = fitted(text, QSizeF(1000, height * 0.8), true);
+    const int width = int(QFontMetricsF(f).horizontalAdvance(text)) + 4;
+    QPixmap pm = canvas(QSize(width, height));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(f);
+    p.setPen(QColor(0xe8, 0xec, 0xf4));
+    p.drawText(QRectF(0, 0, width, height), Qt::AlignCenter, text);
+    p.end();
+    return pm;
+}
+
+QLabel* Art_Picture(QWidget* parent, const QPixmap& picture, const QString& reading)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(picture);
+    label->setAccessibleName(reading);
+    label->setToolTip(reading);
+    label->setFixedSize(picture.deviceIndependentSize().toSize());
+    return label;
+}
+
+QPushButton* Art_Button(QWidget* parent, const QString& caption, const QString& glyph, QColor accent, QSize size,
+                        QSize icon)
+{
+    auto* button = new QPushButton(caption, parent);
+    if (icon.isEmpty())
+        icon = QSize(size.height() - 8, size.height() - 8);
+    button->setIcon(QIcon(Art_Glyph(glyph, icon, accent)));
+    button->setIconSize(icon);
+    button->setFixedSize(size);
+    button->setAccessibleName(caption);
+    button->setAccessibleDescription(glyph);
+    // Outside a dialog a push button ignores Enter unless told otherwise.
+    button->setAutoDefault(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The program's pictures, drawn at run time in one style so that they stay
+// sharp at any scale and need no files beside the program.
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// Maps the Windows faces the screens ask for onto the Japanese fonts a Debian
+// desktop has, so that glyphs and metrics do not depend on the locale.
+void App_SetupFonts();
+
+QIcon Art_AppIcon();
+// The product name on black: the title picture of the selection and
+// information screens.
+QPixmap Art_Title(QSize size);
+// A tile with one or two kanji, the picture of a graphical button.
+QPixmap Art_Glyph(const QString& text, QSize size, QColor accent);
+// A caption picture such as 桁数: or 秒, light text on a clear ground.
+QPixmap Art_Caption(const QString& text, int height);
+
+// A picture label whose accessible name is its reading.
+QLabel* Art_Picture(QWidget* parent, const QPixmap& picture, const QString& reading);
+// A graphical button: caption beside its picture, Enter and Space click it.
+// The picture is `icon` in size, or a square filling the button's height.
+QPushButton* Art_Button(QWidget* parent, const QString& caption, const QString& glyph, QColor accent, QSize size,
+                        QSize icon = {});
+
+// The colours of the playing screens' frame.
+QColor Art_Ground();

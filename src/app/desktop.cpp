@@ -1,0 +1,72 @@
+#include "app/desktop.h"
+
+#include "display/sound.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+Desktop* current = nullptr;
+}
+
+Desktop& Desktop_Current()
+{
+    Q_ASSERT_X(current, "Desktop_Current", "no desktop installed");
+    return *current;
+}
+
+void Desktop_Install(Desktop* desktop)
+{
+    current = desktop;
+}
+
+void Msg_Show(const QString& text, const QString& title)
+{
+    Desktop_Current().Message(text, title, Desktop::Buttons::OK, Desktop::Tone::Info);
+}
+
+void Msg_Fail(const QString& text, const QString& title)
+{
+    Desktop_Current().Message(text, title, Desktop::Buttons::OK, Desktop::Tone::Warning);
+}
+
+bool Msg_Ask(const QString& text, const QString& title)
+{
+    return Desktop_Current().Message(text, title, Desktop::Buttons::YesNo, Desktop::Tone::Question)
+        == Desktop::Reply::Yes;
+}
+
+Desktop::Reply QtDesktop::Message(const QString& text, const QString& title, Buttons buttons, Tone tone)
+{
+    const QMessageBox::Icon icon = tone == Tone::Question ? QMessageBox::Question
+        : tone == Tone::Warning                          ? QMessageBox::Warning
+                                                         : QMessageBox::Information;
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setAccessibleName(title);
+    box.setAccessibleDescription(text);
+    if (buttons == Buttons::OK) {
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        box.exec();
+        return Reply::OK;
+    }
+    QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes ? Reply::Yes : Reply::No;
+}
+
+std::unique_ptr<SoundDevice> QtDesktop::Sound_Create(const QString& owner)
+{
+    return Sound_CreateReal(owner);
+}
+
+void QtDesktop::Quit()
+{
+    // Queued, so that the handler that unloaded the last screen finishes first.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}

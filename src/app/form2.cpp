@@ -1,0 +1,90 @@
+#include "app/form2.h"
+
+#include "app/art.h"
+#include "app/module1.h"
+#include "app/navigation.h"
+#include "app/placement.h"
+#include "game/form1.h"
+#include "ranking/ranking.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Form2::Form2()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("Kelvora-選択-"));
+    setAccessibleName(windowTitle());
+    setWindowIcon(Art_AppIcon());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    auto* menuBar = new QMenuBar(this);
+    Menus = Menu_Build(menuBar);
+    connect(Menus.IDMEnd, &QAction::triggered, this, [] { App_End(); });
+
+    Image1 = Art_Picture(this, Art_Title(QSize(MainScreen_Width - 16, 92)), QStringLiteral("Kelvora フラッシュ暗算"));
+    const QSize buttonSize(140, 64);
+    const QSize glyphSize(56, 40);
+    Command1 = Art_Button(this, QStringLiteral("Training Mode"), QStringLiteral("練習"), QColor(0x2e, 0x8b, 0x57),
+                          buttonSize, glyphSize);
+    Command2 = Art_Button(this, QStringLiteral("Challenge Mode"), QStringLiteral("挑戦"), QColor(0xd2, 0x69, 0x1e),
+                          buttonSize, glyphSize);
+    // The challenge screen arrives with the challenge mode; until then the
+    // button says so instead of doing nothing.
+    Command2->setEnabled(false);
+    Command2->setToolTip(QStringLiteral("準備中"));
+
+    auto* rows = new QVBoxLayout(this);
+    rows->setMenuBar(menuBar);
+    rows->setContentsMargins(8, 8, 8, 10);
+    rows->setSpacing(10);
+    rows->addWidget(Image1, 0, Qt::AlignHCenter);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+    rows->addLayout(buttons);
+    setFixedSize(MainScreen_Width, rows->sizeHint().height());
+
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+}
+
+void Form2::Load()
+{
+    if (!Flag_IsTrue(Module1::Initialized)) {
+        Config_Check();
+        Config_Load();
+        Ranking_Check();
+        Module1::Initialized = FlagTrue;
+    }
+    Config_Apply(QStringLiteral("Form2"));
+    Command1->setFocus();
+}
+
+void Form2::Command1_Click()
+{
+    Form1* training = Screen_Get<Form1>();
+    Form_PlaceAtActive(training);
+    training->show();
+    training->activateWindow();
+    Screen_Unload<Form2>();
+}
+
+void Form2::Command2_Click()
+{
+}
+
+void Form2::closeEvent(QCloseEvent* event)
+{
+    // Closing the selection screen always ends the program.
+    event->accept();
+    App_End();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The mode selection screen, the first screen of the program. Its first load
+// runs the one-time start-up: the settings file, the settings, the ranking.
+#include "app/menu.h"
+#include "app/screens.h"
+#include "settings/config.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+class Form2 : public QWidget, public SettingsScreen {
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::Form2;
+    Form2();
+    void Load();
+
+    QLabel* Image1 = nullptr;
+    QPushButton* Command1 = nullptr;  // Training Mode
+    QPushButton* Command2 = nullptr;  // Challenge Mode
+    SharedMenu Menus;
+
+    void Command1_Click();
+    void Command2_Click();
+
+    QLabel* NumberLabel() override { return nullptr; }
+    SharedMenu& Menu() override { return Menus; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};

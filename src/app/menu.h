@@ -1,0 +1,28 @@
+#pragma once
+// The menu bar the three main screens share. Every item runs the same command
+// on each screen, except the exit item, which each screen connects itself.
+class QAction;
+class QMenu;
+class QMenuBar;
+
+struct SharedMenu {
+    QMenu* IDMCustom = nullptr;
+    QMenu* IDMColor = nullptr;
+    QMenu* IDMFore = nullptr;
+    QAction* IDMPlus = nullptr;
+    QAction* IDMMinus = nullptr;
+    QAction* IDMBack = nullptr;
+    QAction* IDMMax = nullptr;
+    QAction* IDMSound = nullptr;
+    QAction* IDMRefresh = nullptr;
+    QAction* IDMRCustom = nullptr;
+    QAction* IDMEnd = nullptr;
+    QMenu* IDMHelp = nullptr;
+    QAction* IDMReadMe = nullptr;
+    QAction* IDMVersion = nullptr;
+};
+
+// Fills the bar with the whole item tree and connects the shared commands.
+SharedMenu Menu_Build(QMenuBar* bar);
+// Enables or disables the two top menus (a round in progress locks them).
+void Menu_SetEnabled(SharedMenu& menu, bool enabled);

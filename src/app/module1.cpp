@@ -1,0 +1,40 @@
+#include "app/module1.h"
+
+#include <QDir>
+
+namespace Module1 {
+
+namespace {
+QString& appDir()
+{
+    static QString dir;
+    return dir;
+}
+} // namespace
+
+QString AppDir()
+{
+    return appDir();
+}
+
+void AppDir_Set(const QString& dir)
+{
+    appDir() = QDir(dir).absolutePath();
+}
+
+QString AppPath(const QString& relative)
+{
+    return QDir(appDir()).filePath(relative);
+}
+
+void State_Reset()
+{
+    Settings = SettingsRecord{};
+    ConfigChanged = FlagFalse;
+    Initialized = FlagFalse;
+    Answer = 0;
+    PlayerName.clear();
+    MaxText.clear();
+}
+
+} // namespace Module1

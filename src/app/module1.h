@@ -1,0 +1,55 @@
+#pragma once
+// Program-wide state: the settings record and the few values the screens
+// hand to each other. There is exactly one of each for the whole run.
+#include <QString>
+#include <QtGlobal>
+
+// A flag as the settings file and the screens know it: true is -1, false is 0.
+using Flag = qint16;
+constexpr Flag FlagTrue = -1;
+constexpr Flag FlagFalse = 0;
+// Inverting turns true into false and back.
+constexpr Flag Flag_Invert(Flag f) { return static_cast<Flag>(~f); }
+// Only the value true counts as true; anything else is false.
+constexpr bool Flag_IsTrue(Flag f) { return f == FlagTrue; }
+
+// A colour held as 0x00BBGGRR, red in the low byte.
+using Colour = qint32;
+
+struct SettingsRecord {
+    Colour PlusColor = 16711680;  // blue
+    Colour MinusColor = 255;      // red
+    Colour BackgroundColor = 0;   // black
+    Flag MaxDisplay = FlagFalse;
+    Flag SoundOff = FlagFalse;
+    qint16 MaxFontSize = 0;       // points; 0 until the full-screen font was calibrated
+
+    friend bool operator==(const SettingsRecord&, const SettingsRecord&) = default;
+};
+
+namespace Module1 {
+
+inline SettingsRecord Settings;    // the six settings in force
+inline Flag ConfigChanged = FlagFalse;
+inline Flag Initialized = FlagFalse;
+inline qint32 Answer = 0;
+inline QString PlayerName;
+inline QString MaxText;
+
+// The folder that holds the executable, and so every file the program keeps.
+QString AppDir();
+void AppDir_Set(const QString& dir);
+// A path inside the application folder.
+QString AppPath(const QString& relative);
+
+// Back to the state of a fresh start (used when a run begins, and by tests).
+void State_Reset();
+
+} // namespace Module1
+
+#include <QColor>
+// 0x00BBGGRR as a QColor.
+inline QColor Colour_ToQColor(Colour c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}

@@ -1,0 +1,48 @@
+#include "app/placement.h"
+
+#include "app/screens.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+
+namespace {
+
+// A window's outer size: frame included once it has been shown.
+QSize outerSize(const QWidget* w)
+{
+    return w->isVisible() ? w->frameGeometry().size() : w->size();
+}
+
+} // namespace
+
+void Form_PlaceAtActive(QWidget* screen)
+{
+    const QWidget* active = Screen_Active();
+    if (!screen || !active || active == screen)
+        return;
+    screen->move(active->pos());
+}
+
+void Form_CenterOnActive(QWidget* screen)
+{
+    const QWidget* active = Screen_Active();
+    if (!screen || !active || active == screen)
+        return;
+    const QRect a = active->frameGeometry();
+    const QSize s = outerSize(screen);
+    const float top = float(a.top()) + float(a.height()) / 2.0f - float(s.height()) / 2.0f;
+    const float left = float(a.left()) + float(a.width()) / 2.0f - float(s.width()) / 2.0f;
+    screen->move(static_cast<int>(std::nearbyint(left)), static_cast<int>(std::nearbyint(top)));
+}
+
+void Form_CenterOnDesktop(QWidget* screen)
+{
+    const QScreen* desk = QGuiApplication::primaryScreen();
+    if (!screen || !desk)
+        return;
+    const QRect area = desk->availableGeometry();
+    const QSize s = outerSize(screen);
+    screen->move(area.left() + (area.width() - s.width()) / 2, area.top() + (area.height() - s.height()) / 2);
+}

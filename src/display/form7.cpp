@@ -1,0 +1,96 @@
+#include "display/form7.h"
+
+#include "app/numtext.h"
+#include "settings/config.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <cmath>
+
+namespace {
+
+QRect screenRect()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect(0, 0, 640, 480);
+}
+
+} // namespace
+
+Form7::Form7()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+{
+    setWindowTitle(QStringLiteral("Kelvora-最大画面-"));
+    setAccessibleName(QStringLiteral("Kelvora-最大画面-"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(screenRect());
+    canvas = QPixmap(screenRect().size());
+    canvas.fill(Qt::black);
+    QFont f(QStringLiteral("ＭＳ Ｐゴシック"), 72);
+    setFont(f);
+}
+
+void Form7::Load()
+{
+    Config_Apply(QStringLiteral("Form7"));
+    Cls();
+}
+
+void Form7::SetForeColor(Colour colour)
+{
+    fore = colour;
+}
+
+void Form7::SetBackColor(Colour colour)
+{
+    back = colour;
+}
+
+void Form7::Cls()
+{
+    canvas.fill(Colour_ToQColor(back));
+    update();
+}
+
+void Form7::ShowFull()
+{
+    setGeometry(screenRect());
+    if (!isVisible())
+        show();
+}
+
+void Form7::catch_()
+{
+    const auto& s = Module1::Settings;
+    const double v = Num_Leading(Module1::MaxText);
+    fore = v > 0 ? s.PlusColor : s.MinusColor;
+    QFont f = font();
+    // A size of 0 (never calibrated) or less is no font size at all.
+    f.setPointSize(std::max<int>(1, s.MaxFontSize));
+    setFont(f);
+    const QString text = Num_Text(static_cast<qint64>(std::fabs(v)));
+    const QFontMetricsF metrics(f, &canvas);
+    const double w = metrics.horizontalAdvance(text);
+    const double h = metrics.height();
+    const QRect scr = screenRect();
+    const double x = scr.width() / 2.0 - w / 2.0;
+    const double y = scr.height() / 2.0 - h / 2.0;
+    if (Module1::MaxText.isEmpty())
+        return;
+    QPainter p(&canvas);
+    p.setFont(f);
+    p.setPen(Colour_ToQColor(fore));
+    p.drawText(QPointF(x, y + metrics.ascent()), text);
+    p.end();
+    update();
+}
+
+void Form7::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawPixmap(0, 0, canvas);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The training screen: the player picks digits, count and interval and plays
+// single rounds. Nothing is scored or stored.
+#include "game/playscreen.h"
+
+class QComboBox;
+class QPushButton;
+
+class Form1 : public PlayScreen {
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::Form1;
+    Form1();
+    void Load();
+
+    QComboBox* Combo1 = nullptr;  // digits
+    QComboBox* Combo2 = nullptr;  // count
+    QComboBox* Combo3 = nullptr;  // interval in seconds
+    QPushButton* Command1 = nullptr;  // START
+    QPushButton* Command2 = nullptr;  // EXIT
+    QPushButton* Command3 = nullptr;  // MODE
+
+    void syokika();
+    void Control_Lock();
+    void Control_UnLock();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+
+    void Round_BeforeAnswer() override {}
+    void Round_AfterAnswer() override;
+
+protected:
+    void IDMEnd_Click() override;
+};

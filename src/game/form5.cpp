@@ -1,0 +1,64 @@
+#include "game/form5.h"
+
+#include "app/art.h"
+#include "app/desktop.h"
+#include "app/module1.h"
+#include "app/numtext.h"
+#include "app/placement.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+Form5::Form5()
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("Kelvora-答-"));
+    setAccessibleName(windowTitle());
+    setWindowIcon(Art_AppIcon());
+    Text1 = new QLineEdit(this);
+    Text1->setAlignment(Qt::AlignRight);
+    QFont f(QStringLiteral("ＭＳ ゴシック"));
+    f.setPointSizeF(14.25);
+    Text1->setFont(f);
+    Text1->setAccessibleName(QStringLiteral("答え"));
+    Text1->installEventFilter(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(Text1);
+    setFixedSize(220, Text1->sizeHint().height() + 16);
+}
+
+bool Form5::Text1_KeyPress(int key, const QString& text)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (const auto value = Num_Answer(Text1->text())) {
+            Module1::Answer = *value;
+            accept();
+        } else {
+            Text1->clear();
+            Msg_Show(QStringLiteral("数値を入力してください"), QStringLiteral("確認"));
+        }
+        return true;
+    }
+    // Lowercase letters are swallowed; everything else is typed.
+    return text.size() == 1 && text[0] >= u'a' && text[0] <= u'z';
+}
+
+bool Form5::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        return Text1_KeyPress(key->key(), key->text());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Answer_Ask()
+{
+    Form5* dialog = Screen_Get<Form5>();
+    Form_CenterOnActive(dialog);
+    dialog->Text1->setFocus();
+    dialog->exec();
+    Screen_Unload<Form5>();
+}

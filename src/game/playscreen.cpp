@@ -1,0 +1,142 @@
+#include "game/playscreen.h"
+
+#include "app/art.h"
+#include "app/desktop.h"
+#include "app/form2.h"
+#include "app/navigation.h"
+#include "app/placement.h"
+#include "display/fulldisplay.h"
+#include "display/sound.h"
+#include "game/form5.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTimer>
+
+PlayScreen::PlayScreen(ScreenId id, const QString& caption)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowCloseButtonHint)
+    , self(id)
+{
+    setWindowTitle(caption);
+    setAccessibleName(caption);
+    setWindowIcon(Art_AppIcon());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Art_Ground());
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    MenuBar = new QMenuBar(this);
+    Menus = Menu_Build(MenuBar);
+    connect(Menus.IDMEnd, &QAction::triggered, this, [this] { IDMEnd_Click(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, [this] { Round_Tick(Round, *this); });
+
+    MMControl1 = Desktop_Current().Sound_Create(QStringLiteral("Form%1").arg(static_cast<int>(id) + 1));
+}
+
+PlayScreen::~PlayScreen() = default;
+
+QLabel* PlayScreen::Label1_Create(qreal pointSize)
+{
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::Box);
+    label->setLineWidth(1);
+    QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
+    f.setPointSizeF(pointSize);
+    label->setFont(f);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 255, 0));
+    p.setColor(QPalette::Window, Qt::black);
+    label->setPalette(p);
+    label->setAutoFillBackground(true);
+    label->setAccessibleName(QStringLiteral("数値表示"));
+    return label;
+}
+
+void PlayScreen::SE_Preparation()
+{
+    MMControl1->Prepare();
+}
+
+void PlayScreen::SE_Play(const QString& name)
+{
+    if (Module1::Settings.SoundOff != FlagFalse)
+        return;
+    MMControl1->Command(QStringLiteral("Close"));
+    MMControl1->SetFileName(SE_Path(name));
+    MMControl1->Command(QStringLiteral("Open"));
+    MMControl1->Command(QStringLiteral("Play"));
+}
+
+void PlayScreen::SE_Close()
+{
+    MMControl1->Command(QStringLiteral("Close"));
+}
+
+void PlayScreen::Label1_SetForeColor(Colour colour)
+{
+    QPalette p = Label1->palette();
+    p.setColor(QPalette::WindowText, Colour_ToQColor(colour));
+    Label1->setPalette(p);
+}
+
+void PlayScreen::Label1_SetCaption(const QString& caption)
+{
+    Label1->setText(caption);
+    Label1->setAccessibleName(caption.isEmpty() ? QStringLiteral("数値表示") : caption);
+}
+
+void PlayScreen::Timer1_Stop()
+{
+    Timer1->stop();
+}
+
+void PlayScreen::Answer_Show()
+{
+    Answer_Ask();
+}
+
+NumberDisplay& PlayScreen::Display()
+{
+    return display_ ? *display_ : FullDisplay();
+}
+
+void PlayScreen::Mode_Return()
+{
+    Form2* selection = Screen_Get<Form2>();
+    Form_PlaceAtActive(selection);
+    selection->show();
+    selection->activateWindow();
+    SE_Close();
+    Screen_Unload(self);
+}
+
+void PlayScreen::App_Leave()
+{
+    SE_Close();
+    App_End();
+}
+
+bool PlayScreen::Close_Allowed()
+{
+    return !Flag_IsTrue(Playing)
+        || Msg_Ask(QStringLiteral("ゲーム中です。終了しますか？"), QStringLiteral("確認"));
+}
+
+void PlayScreen::closeEvent(QCloseEvent* event)
+{
+    // Only a close the player asked for arrives here: the program unloads
+    // screens without closing them.
+    if (!Close_Allowed()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    App_Leave();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// What the two playing screens share: the number label, the flash timer, the
+// sound device with its cues, the shared menu and the way they are left.
+#include "app/menu.h"
+#include "app/screens.h"
+#include "game/round.h"
+#include "settings/config.h"
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QMenuBar;
+class QTimer;
+class SoundDevice;
+
+class PlayScreen : public QWidget, public RoundScreen, public SettingsScreen {
+    Q_OBJECT
+public:
+    PlayScreen(ScreenId id, const QString& caption);
+    ~PlayScreen() override;
+
+    RoundRecord Round;
+    Flag Playing = FlagFalse;
+
+    QLabel* Label1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QMenuBar* MenuBar = nullptr;
+    SharedMenu Menus;
+    std::unique_ptr<SoundDevice> MMControl1;
+
+    // Sound cues: prepare the device, play a cue, close the device.
+    void SE_Preparation();
+    void SE_Play(const QString& name) override;
+    void SE_Close();
+
+    // RoundScreen
+    void Label1_SetForeColor(Colour colour) override;
+    void Label1_SetCaption(const QString& caption) override;
+    void Timer1_Stop() override;
+    void Answer_Show() override;
+    NumberDisplay& Display() override;
+    // The display a test puts in place of the full-screen window.
+    void Display_Use(NumberDisplay* display) { display_ = display; }
+
+    // SettingsScreen
+    QLabel* NumberLabel() override { return Label1; }
+    SharedMenu& Menu() override { return Menus; }
+
+protected:
+    // The exit menu item: each mode decides what it asks first.
+    virtual void IDMEnd_Click() = 0;
+    // The number label across the top, in the font and colours of the layout.
+    QLabel* Label1_Create(qreal pointSize);
+    // Back to the selection screen, at this screen's place.
+    void Mode_Return();
+    // Leaving the program: close the sound device, then App_End.
+    void App_Leave();
+    // Whether a player's close request may go ahead (asks while Playing).
+    bool Close_Allowed();
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    ScreenId self;
+    NumberDisplay* display_ = nullptr;
+};

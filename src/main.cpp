@@ -1,0 +1,28 @@
+#include "app/art.h"
+#include "app/desktop.h"
+#include "app/form2.h"
+#include "app/module1.h"
+#include "app/placement.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelvora"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    // The program decides when it ends: once every screen is unloaded.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(Art_AppIcon());
+    App_SetupFonts();
+
+    Module1::AppDir_Set(QCoreApplication::applicationDirPath());
+    QtDesktop desktop;
+    Desktop_Install(&desktop);
+
+    Form2* selection = Screen_Get<Form2>();
+    Form_CenterOnDesktop(selection);
+    selection->show();
+    selection->activateWindow();
+    return app.exec();
+}

@@ -1,0 +1,115 @@
+#include "ranking/form4.h"
+
+#include "app/art.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QLabel* tableLabel(QWidget* parent, const QString& text, const QString& face, Qt::Alignment align)
+{
+    auto* label = new QLabel(text, parent);
+    // Names are shown exactly as stored, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    QFont f(face, 18);
+    f.setBold(true);
+    label->setFont(f);
+    label->setAlignment(align | Qt::AlignVCenter);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 255, 0));
+    p.setColor(QPalette::Window, Qt::black);
+    label->setPalette(p);
+    label->setAutoFillBackground(true);
+    label->setMinimumWidth(60);
+    return label;
+}
+
+} // namespace
+
+Form4::Form4()
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("Kelvora-成績表-"));
+    setAccessibleName(windowTitle());
+    setWindowIcon(Art_AppIcon());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    auto* grid = new QGridLayout(this);
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(4);
+    const QStringList headings{QStringLiteral("順位"), QStringLiteral("名前"), QStringLiteral("得点")};
+    for (int c = 0; c < 3; ++c)
+        grid->addWidget(Art_Picture(this, Art_Caption(headings[c], 24), headings[c]), 0, c, Qt::AlignCenter);
+    const QStringList places{QStringLiteral("壱"), QStringLiteral("弐"), QStringLiteral("参"), QStringLiteral("四"),
+                             QStringLiteral("五")};
+    const RankingColumn names = Ranking_DefaultNames();
+    const RankingColumn scores = Ranking_DefaultScores();
+    for (int i = 0; i < 5; ++i) {
+        grid->addWidget(Art_Picture(this, Art_Glyph(places[i], QSize(30, 30), QColor(0x8a, 0x6d, 0x2b)), places[i]),
+                        i + 1, 0, Qt::AlignCenter);
+        Label1[i] = tableLabel(this, names[i], QStringLiteral("ＭＳ ゴシック"), Qt::AlignHCenter);
+        Label2[i] = tableLabel(this, scores[i], QStringLiteral("ＭＳ Ｐゴシック"), Qt::AlignRight);
+        Label1[i]->setMinimumWidth(150);
+        Label2[i]->setMinimumWidth(110);
+        grid->addWidget(Label1[i], i + 1, 1);
+        grid->addWidget(Label2[i], i + 1, 2);
+    }
+    Command1 = new QPushButton(QStringLiteral("Close"), this);
+    Command1->setAccessibleName(QStringLiteral("Close"));
+    Command1->setDefault(true);
+    grid->addWidget(Command1, 6, 0, 1, 3, Qt::AlignHCenter);
+    connect(Command1, &QPushButton::clicked, this, [] { Screen_Unload<Form4>(); });
+    setFixedSize(sizeHint());
+}
+
+void Form4::fileread()
+{
+    RankingColumn column;
+    if (Ranking_Read(Ranking_NamesPath(), &column))
+        for (int i = 0; i < 5; ++i)
+            Label1[i]->setText(column[i]);
+    if (Ranking_Read(Ranking_ScoresPath(), &column))
+        for (int i = 0; i < 5; ++i)
+            Label2[i]->setText(column[i]);
+}
+
+void Form4::filesave()
+{
+    Ranking_Write(Ranking_NamesPath(), Names(), true);
+    Ranking_Write(Ranking_ScoresPath(), Scores(), true);
+}
+
+RankingColumn Form4::Names() const
+{
+    RankingColumn c;
+    for (int i = 0; i < 5; ++i)
+        c[i] = Label1[i]->text();
+    return c;
+}
+
+RankingColumn Form4::Scores() const
+{
+    RankingColumn c;
+    for (int i = 0; i < 5; ++i)
+        c[i] = Label2[i]->text();
+    return c;
+}
+
+void Form4::SetEntry(int place, const QString& name, const QString& score)
+{
+    Label1[place]->setText(name);
+    Label2[place]->setText(score);
+}
+
+void Form4::closeEvent(QCloseEvent* event)
+{
+    // The close box does what Close does.
+    event->accept();
+    Screen_Unload<Form4>();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The ranking screen. It holds the ranking table: the names in Label1(0..4),
+// the score texts in Label2(0..4), first place first, exactly as read.
+#include "app/screens.h"
+#include "ranking/ranking.h"
+
+#include <QDialog>
+#include <array>
+
+class QLabel;
+class QPushButton;
+
+class Form4 : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr ScreenId Id = ScreenId::Form4;
+    Form4();
+    void Load() {}
+
+    // Files into the table, table into the files.
+    void fileread();
+    void filesave();
+
+    RankingColumn Names() const;
+    RankingColumn Scores() const;
+    void SetEntry(int place, const QString& name, const QString& score);
+
+    std::array<QLabel*, 5> Label1{};
+    std::array<QLabel*, 5> Label2{};
+    QPushButton* Command1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};

@@ -1,0 +1,171 @@
+#include "settings/config.h"
+
+#include "app/desktop.h"
+#include "app/menu.h"
+#include "app/numtext.h"
+#include "app/screens.h"
+#include "display/form7.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QSaveFile>
+
+using Module1::Settings;
+
+namespace {
+
+const QByteArray TrueText = "#TRUE#";
+const QByteArray FalseText = "#FALSE#";
+
+QByteArray flagText(Flag f)
+{
+    return Flag_IsTrue(f) ? TrueText : FalseText;
+}
+
+std::optional<Flag> parseFlag(const QByteArray& line)
+{
+    if (line == TrueText)
+        return FlagTrue;
+    if (line == FalseText)
+        return FlagFalse;
+    return std::nullopt;
+}
+
+template <class T>
+void take(const std::optional<qint64>& v, T& field, bool& complete)
+{
+    if (v)
+        field = static_cast<T>(*v);
+    else
+        complete = false;
+}
+
+void setLabelColours(QLabel* label, Colour fore, Colour back)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Colour_ToQColor(fore));
+    p.setColor(QPalette::Window, Colour_ToQColor(back));
+    label->setPalette(p);
+    label->setAutoFillBackground(true);
+}
+
+void applyToMainScreen(ScreenId id)
+{
+    auto* screen = dynamic_cast<SettingsScreen*>(Screen_Slot(id));
+    if (!screen)
+        return;
+    if (QLabel* label = screen->NumberLabel())
+        setLabelColours(label, Settings.PlusColor, Settings.BackgroundColor);
+    screen->Menu().IDMMax->setChecked(Flag_IsTrue(Settings.MaxDisplay));
+    screen->Menu().IDMSound->setChecked(Flag_IsTrue(Settings.SoundOff));
+}
+
+} // namespace
+
+QString Config_Path()
+{
+    return Module1::AppPath(QStringLiteral("Kelvora.config"));
+}
+
+QByteArray Config_Format(const SettingsRecord& s)
+{
+    QByteArray out;
+    for (const QByteArray& line :
+         {QByteArray::number(s.PlusColor), QByteArray::number(s.MinusColor), QByteArray::number(s.BackgroundColor),
+          flagText(s.MaxDisplay), flagText(s.SoundOff), QByteArray::number(s.MaxFontSize)})
+        out += line + "\r\n";
+    return out;
+}
+
+ConfigParsed Config_Parse(const QByteArray& content)
+{
+    ConfigParsed parsed;
+    QList<QByteArray> lines = content.split('\n');
+    for (QByteArray& line : lines)
+        line = line.trimmed();  // also drops the CR of CR LF
+    while (lines.size() < 6) {
+        lines.append(QByteArray());
+    }
+    auto number = [&](int i, qint64 low, qint64 high) {
+        return Num_Strict(QString::fromLatin1(lines[i]), low, high);
+    };
+    SettingsRecord& s = parsed.settings;
+    bool& ok = parsed.complete;
+    take(number(0, 0, 0xFFFFFF), s.PlusColor, ok);
+    take(number(1, 0, 0xFFFFFF), s.MinusColor, ok);
+    take(number(2, 0, 0xFFFFFF), s.BackgroundColor, ok);
+    for (auto [index, field] : {std::pair{3, &s.MaxDisplay}, std::pair{4, &s.SoundOff}}) {
+        if (auto f = parseFlag(lines[index]))
+            *field = *f;
+        else
+            ok = false;
+    }
+    take(number(5, 0, 32767), s.MaxFontSize, ok);
+    return parsed;
+}
+
+void Config_Default()
+{
+    Settings = SettingsRecord{};
+}
+
+void Config_Check()
+{
+    if (QFile::exists(Config_Path()))
+        return;
+    Msg_Show(QStringLiteral("設定ファイルが確認できません。自動生成します。"), QStringLiteral("自動生成"));
+    Config_Default();
+    Config_Save();
+}
+
+bool Config_Save()
+{
+    QSaveFile file(Config_Path());
+    if (file.open(QIODevice::WriteOnly) && file.write(Config_Format(Settings)) >= 0 && file.commit())
+        return true;
+    Msg_Fail(QStringLiteral("設定ファイルを保存できませんでした。\n") + Config_Path(), QStringLiteral("保存報告"));
+    return false;
+}
+
+void Config_Load()
+{
+    QFile file(Config_Path());
+    ConfigParsed parsed;
+    if (file.open(QIODevice::ReadOnly)) {
+        // Six short lines; anything far larger is not a settings file.
+        parsed = Config_Parse(file.read(4096));
+        file.close();
+    } else {
+        parsed.complete = false;
+    }
+    Settings = parsed.settings;
+    if (!parsed.complete)
+        Msg_Show(QStringLiteral("設定ファイルの一部が読み込めなかったため、既定値を使用しました。"),
+                 QStringLiteral("確認"));
+}
+
+void Config_Apply(const QString& screenName)
+{
+    if (screenName == QLatin1String("Form1")) {
+        applyToMainScreen(ScreenId::Form1);
+    } else if (screenName == QLatin1String("Form2")) {
+        applyToMainScreen(ScreenId::Form2);
+    } else if (screenName == QLatin1String("Form3")) {
+        applyToMainScreen(ScreenId::Form3);
+    } else if (Form7* display = Screen_Find<Form7>()) {
+        display->SetForeColor(Settings.PlusColor);
+        display->SetBackColor(Settings.BackgroundColor);
+    }
+}
+
+void Config_AskSave()
+{
+    if (!Flag_IsTrue(Module1::ConfigChanged))
+        return;
+    if (Msg_Ask(QStringLiteral("設定が変更されています。保存しますか？"), QStringLiteral("確認"))) {
+        if (Config_Save())
+            Msg_Show(QStringLiteral("保存しました。"), QStringLiteral("保存報告"));
+    } else {
+        Msg_Show(QStringLiteral("保存しませんでした。"), QStringLiteral("キャンセル報告"));
+    }
+}

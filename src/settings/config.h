@@ -1,0 +1,43 @@
+#pragma once
+// The settings store: the six settings in one six-line file beside the
+// program, created from the defaults whenever it is missing, loaded once at
+// start-up, shown on each screen as it loads, and saved only when the player
+// agrees at exit.
+#include "app/module1.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QLabel;
+struct SharedMenu;
+
+// A screen that shows settings: its number label (none on the selection
+// screen) and its copy of the shared menu.
+class SettingsScreen {
+public:
+    virtual ~SettingsScreen() = default;
+    virtual QLabel* NumberLabel() = 0;
+    virtual SharedMenu& Menu() = 0;
+};
+
+// <application folder>/Kelvora.config
+QString Config_Path();
+
+// The file's exact bytes for a record: six CR LF-terminated lines.
+QByteArray Config_Format(const SettingsRecord& settings);
+
+// A file's content read back. Every field that is missing or does not parse
+// or fit keeps its default, and `complete` says whether that happened.
+struct ConfigParsed {
+    SettingsRecord settings;
+    bool complete = true;
+};
+ConfigParsed Config_Parse(const QByteArray& content);
+
+void Config_Default();
+void Config_Check();
+// Writes the record atomically; a failure is reported and returns false.
+bool Config_Save();
+void Config_Load();
+void Config_Apply(const QString& screenName);
+void Config_AskSave();
