@@ -6,7 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
+#include <QKeyEvent>
 
 namespace {
 
@@ -150,19 +150,31 @@ QLabel* Art_Picture(QWidget* parent, const QPixmap& picture, const QString& read
     return label;
 }
 
-QPushButton* Art_Button(QWidget* parent, const QString& caption, const QString& glyph, QColor accent, QSize size,
-                        QSize icon)
+void PictureButton::keyPressEvent(QKeyEvent* event)
 {
-    auto* button = new QPushButton(caption, parent);
-    if (icon.isEmpty())
-        icon = QSize(size.height() - 8, size.height() - 8);
-    button->setIcon(QIcon(Art_Glyph(glyph, icon, accent)));
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (isEnabled())
+            animateClick();
+        event->accept();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
+}
+
+PictureButton* Art_Button(QWidget* parent, const QString& caption, const QString& glyph, QColor accent, QSize size,
+                          QSize icon)
+{
+    auto* button = new PictureButton(parent);
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QIcon picture(Art_Glyph(glyph, icon, accent));
+    // A disabled button shows its picture greyed by the style.
+    button->setIcon(picture);
     button->setIconSize(icon);
     button->setFixedSize(size);
     button->setAccessibleName(caption);
     button->setAccessibleDescription(glyph);
-    // Outside a dialog a push button ignores Enter unless told otherwise.
-    button->setAutoDefault(true);
     button->setFocusPolicy(Qt::StrongFocus);
+    button->setAutoRaise(false);
     return button;
 }

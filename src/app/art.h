@@ -5,10 +5,21 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QToolButton>
 
 class QLabel;
-class QPushButton;
 class QWidget;
+
+// A graphical button: its picture above its caption. Space, Enter and Return
+// click it when it has the focus, so every screen plays from the keyboard.
+class PictureButton : public QToolButton {
+    Q_OBJECT
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
 
 // Maps the Windows faces the screens ask for onto the Japanese fonts a Debian
 // desktop has, so that glyphs and metrics do not depend on the locale.
@@ -25,10 +36,9 @@ QPixmap Art_Caption(const QString& text, int height);
 
 // A picture label whose accessible name is its reading.
 QLabel* Art_Picture(QWidget* parent, const QPixmap& picture, const QString& reading);
-// A graphical button: caption beside its picture, Enter and Space click it.
-// The picture is `icon` in size, or a square filling the button's height.
-QPushButton* Art_Button(QWidget* parent, const QString& caption, const QString& glyph, QColor accent, QSize size,
-                        QSize icon = {});
+// A graphical button with `glyph` drawn as its picture, `icon` in size.
+PictureButton* Art_Button(QWidget* parent, const QString& caption, const QString& glyph, QColor accent, QSize size,
+                        QSize icon);
 
 // The colours of the playing screens' frame.
 QColor Art_Ground();

@@ -7,11 +7,11 @@
 #include "game/form1.h"
 #include "ranking/ranking.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 Form2::Form2()
@@ -27,11 +27,14 @@ Form2::Form2()
     setAutoFillBackground(true);
 
     auto* menuBar = new QMenuBar(this);
+    // The menu keeps the desktop's colours, not the black of the screen.
+    menuBar->setPalette(QApplication::palette());
+    menuBar->setAutoFillBackground(true);
     Menus = Menu_Build(menuBar);
     connect(Menus.IDMEnd, &QAction::triggered, this, [] { App_End(); });
 
     Image1 = Art_Picture(this, Art_Title(QSize(MainScreen_Width - 16, 92)), QStringLiteral("Kelvora フラッシュ暗算"));
-    const QSize buttonSize(140, 64);
+    const QSize buttonSize(140, 76);
     const QSize glyphSize(56, 40);
     Command1 = Art_Button(this, QStringLiteral("Training Mode"), QStringLiteral("練習"), QColor(0x2e, 0x8b, 0x57),
                           buttonSize, glyphSize);
@@ -53,8 +56,8 @@ Form2::Form2()
     rows->addLayout(buttons);
     setFixedSize(MainScreen_Width, rows->sizeHint().height());
 
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command1, &QToolButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QToolButton::clicked, this, [this] { Command2_Click(); });
 }
 
 void Form2::Load()

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 class QLabel;
-class QPushButton;
+class PictureButton;
 
 class Form2 : public QWidget, public SettingsScreen {
     Q_OBJECT
@@ -18,8 +18,8 @@ public:
     void Load();
 
     QLabel* Image1 = nullptr;
-    QPushButton* Command1 = nullptr;  // Training Mode
-    QPushButton* Command2 = nullptr;  // Challenge Mode
+    PictureButton* Command1 = nullptr;  // Training Mode
+    PictureButton* Command2 = nullptr;  // Challenge Mode
     SharedMenu Menus;
 
     void Command1_Click();

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -60,13 +59,13 @@ Form1::Form1()
     Combo2 = chooser(this, counts, QStringLiteral("コマ数"));
     Combo3 = chooser(this, intervals, QStringLiteral("間隔"));
 
-    const QSize buttonSize(86, 34);
-    Command1 = Art_Button(this, QStringLiteral("START"), QStringLiteral("始"), QColor(0x2f, 0x6f, 0xd0), buttonSize);
-    Command3 = Art_Button(this, QStringLiteral("MODE"), QStringLiteral("戻"), QColor(0x6a, 0x5a, 0xa8), buttonSize);
-    Command2 = Art_Button(this, QStringLiteral("EXIT"), QStringLiteral("終"), QColor(0xc0, 0x3a, 0x3a), buttonSize);
+    const QSize buttonSize(50, 50), glyph(26, 26);
+    Command1 = Art_Button(this, QStringLiteral("START"), QStringLiteral("始"), QColor(0x2f, 0x6f, 0xd0), buttonSize, glyph);
+    Command3 = Art_Button(this, QStringLiteral("MODE"), QStringLiteral("戻"), QColor(0x6a, 0x5a, 0xa8), buttonSize, glyph);
+    Command2 = Art_Button(this, QStringLiteral("EXIT"), QStringLiteral("終"), QColor(0xc0, 0x3a, 0x3a), buttonSize, glyph);
     QFont buttonFont(QStringLiteral("ＭＳ Ｐゴシック"), 9);
     buttonFont.setBold(true);
-    for (QPushButton* b : {Command1, Command3, Command2})
+    for (PictureButton* b : {Command1, Command3, Command2})
         b->setFont(buttonFont);
 
     auto caption = [this](const QString& text) { return Art_Picture(this, Art_Caption(text, 22), text); };
@@ -102,9 +101,9 @@ Form1::Form1()
 
     setFixedSize(MainScreen_Width, rows->sizeHint().height());
 
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command1, &QToolButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QToolButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QToolButton::clicked, this, [this] { Command3_Click(); });
 }
 
 void Form1::Load()

@@ -4,7 +4,7 @@
 #include "game/playscreen.h"
 
 class QComboBox;
-class QPushButton;
+class PictureButton;
 
 class Form1 : public PlayScreen {
     Q_OBJECT
@@ -16,9 +16,9 @@ public:
     QComboBox* Combo1 = nullptr;  // digits
     QComboBox* Combo2 = nullptr;  // count
     QComboBox* Combo3 = nullptr;  // interval in seconds
-    QPushButton* Command1 = nullptr;  // START
-    QPushButton* Command2 = nullptr;  // EXIT
-    QPushButton* Command3 = nullptr;  // MODE
+    PictureButton* Command1 = nullptr;  // START
+    PictureButton* Command2 = nullptr;  // EXIT
+    PictureButton* Command3 = nullptr;  // MODE
 
     void syokika();
     void Control_Lock();

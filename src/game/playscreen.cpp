@@ -9,6 +9,7 @@
 #include "display/sound.h"
 #include "game/form5.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -28,6 +29,8 @@ PlayScreen::PlayScreen(ScreenId id, const QString& caption)
     setAutoFillBackground(true);
 
     MenuBar = new QMenuBar(this);
+    MenuBar->setPalette(QApplication::palette());
+    MenuBar->setAutoFillBackground(true);
     Menus = Menu_Build(MenuBar);
     connect(Menus.IDMEnd, &QAction::triggered, this, [this] { IDMEnd_Click(); });
 

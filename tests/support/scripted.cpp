@@ -1,0 +1,56 @@
+#include "support/scripted.h"
+
+namespace {
+
+class LoggedDevice : public SoundDevice {
+public:
+    LoggedDevice(QStringList* into, QString name) : log(into), owner(std::move(name)) {}
+    void Prepare() override { *log << owner + QStringLiteral(" Prepare"); }
+    void SetFileName(const QString& path) override { file = path; }
+    void Command(const QString& command) override
+    {
+        *log << owner + u' ' + command + (command == QLatin1String("Open") ? u' ' + file : QString());
+    }
+
+private:
+    QStringList* log;
+    QString owner;
+    QString file;
+};
+
+} // namespace
+
+void ScriptedDesktop::Answer(std::initializer_list<bool> yes)
+{
+    for (bool y : yes)
+        answers.enqueue(y ? Reply::Yes : Reply::No);
+}
+
+Desktop::Reply ScriptedDesktop::Message(const QString& text, const QString& title, Buttons buttons, Tone)
+{
+    if (buttons == Buttons::OK) {
+        log << Ok(title, text);
+        return Reply::OK;
+    }
+    log << YesNo(title, text);
+    if (answers.isEmpty()) {
+        unexpected << text;
+        return Reply::No;
+    }
+    return answers.dequeue();
+}
+
+std::unique_ptr<SoundDevice> ScriptedDesktop::Sound_Create(const QString& owner)
+{
+    return std::make_unique<LoggedDevice>(&sound, owner);
+}
+
+QString Ok(const QString& title, const QString& text)
+{
+    return title + QStringLiteral(" | ") + text + QStringLiteral(" | OK");
+}
+
+QString YesNo(const QString& title, const QString& text)
+{
+    return title + QStringLiteral(" | ") + text + QStringLiteral(" | YesNo");
+}

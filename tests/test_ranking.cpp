@@ -1,0 +1,152 @@
+// The ranking store: default bytes, the check, the reset, reading and saving
+// the table byte for byte.
+#include "ranking/form4.h"
+#include "ranking/ranking.h"
+#include "support/fixture.h"
+
+#include <QLabel>
+
+namespace {
+const QByteArray Names = "AAAAAAAA\r\nBBBBBBBB\r\nCCCCCCCC\r\nDDDDDDDD\r\nEEEEEEEE\r\n";
+const QByteArray Scores = "150000\r\n130000\r\n100000\r\n70000\r\n50000\r\n";
+const QString Missing = QStringLiteral("ランキングファイルが確認できません。自動生成します。");
+const QString Question = QStringLiteral("ランキングを初期化します。よろしいですか？");
+} // namespace
+
+class RankingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultBytes()
+    {
+        QCOMPARE(Ranking_Bytes(Ranking_DefaultNames(), false), Names);
+        QCOMPARE(Ranking_Bytes(Ranking_DefaultScores(), false), Scores);
+        QCOMPARE(Names.size(), 50);
+        QCOMPARE(Scores.size(), 38);
+        QCOMPARE(Ranking_Bytes(Ranking_DefaultScores(), true), Scores + "\r\n");
+    }
+
+    // Which files exist before the check, and whether it must rewrite both.
+    void check_data()
+    {
+        QTest::addColumn<bool>("names");
+        QTest::addColumn<bool>("scores");
+        QTest::addColumn<bool>("dataFolder");
+        QTest::newRow("both present") << true << true << true;
+        QTest::newRow("empty DATA folder") << false << false << true;
+        QTest::newRow("names missing") << false << true << true;
+        QTest::newRow("scores missing") << true << false << true;
+        QTest::newRow("no DATA folder") << false << false << false;
+    }
+    void check()
+    {
+        QFETCH(bool, names);
+        QFETCH(bool, scores);
+        QFETCH(bool, dataFolder);
+        AppFixture app;
+        if (dataFolder)
+            QDir().mkpath(app.path("DATA"));
+        if (names)
+            app.write("DATA/Data1.data", "kept\r\n");
+        if (scores)
+            app.write("DATA/Data2.data", "1\r\n");
+        Ranking_Check();
+        if (names && scores) {
+            QVERIFY(app.desktop.log.isEmpty());
+            QCOMPARE(app.read("DATA/Data1.data"), QByteArray("kept\r\n"));
+            return;
+        }
+        QCOMPARE(app.desktop.log, QStringList({Ok("自動生成", Missing)}));
+        QCOMPARE(app.read("DATA/Data1.data"), Names);
+        QCOMPARE(app.read("DATA/Data2.data"), Scores);
+    }
+
+    void reset_data()
+    {
+        QTest::addColumn<bool>("missing");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QByteArray>("names");
+        QTest::newRow("confirmed") << false << true
+                                   << QStringList({YesNo("確認", Question), Ok("初期化報告", "初期化しました。")}) << Names;
+        QTest::newRow("declined") << false << false
+                                  << QStringList({YesNo("確認", Question), Ok("キャンセル報告", "キャンセルしました。")})
+                                  << QByteArray("ZZZ\r\n");
+        QTest::newRow("file missing first") << true << false
+                                            << QStringList({Ok("自動生成", Missing), YesNo("確認", Question),
+                                                            Ok("キャンセル報告", "キャンセルしました。")})
+                                            << Names;
+    }
+    void reset()
+    {
+        QFETCH(bool, missing);
+        QFETCH(bool, yes);
+        QFETCH(QStringList, log);
+        QFETCH(QByteArray, names);
+        AppFixture app;
+        app.write("DATA/Data1.data", "ZZZ\r\n");
+        if (!missing)
+            app.write("DATA/Data2.data", "9\r\n");
+        app.desktop.Answer({yes});
+        Ranking_Reset();
+        QCOMPARE(app.desktop.log, log);
+        QCOMPARE(app.read("DATA/Data1.data"), names);
+    }
+
+    void readLines_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("blanks and quotes raw") << QByteArray("  A \"B\"\r\n'C'\r\n\r\nD\r\nE\r\n")
+                                               << QStringList({"  A \"B\"", "'C'", "", "D", "E"});
+        QTest::newRow("after the fifth ignored") << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n")
+                                                 << QStringList({"1", "2", "3", "4", "5"});
+        QTest::newRow("short file") << QByteArray("1\r\n2") << QStringList({"1", "2", "", "", ""});
+        QTest::newRow("empty file") << QByteArray() << QStringList({"", "", "", "", ""});
+        QTest::newRow("LF only") << QByteArray("a\nb\nc\nd\ne\n") << QStringList({"a", "b", "c", "d", "e"});
+        QTest::newRow("UTF-8 name") << QByteArray("山田\r\n2\r\n3\r\n4\r\n5\r\n")
+                                    << QStringList({"山田", "2", "3", "4", "5"});
+    }
+    void readLines()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, lines);
+        const RankingColumn got = Ranking_Lines(content);
+        QCOMPARE(QStringList(got.begin(), got.end()), lines);
+    }
+
+    // Reading and saving an unchanged table: five lines and one empty line,
+    // every text byte for byte.
+    void readThenSaveKeepsEveryByte()
+    {
+        AppFixture app;
+        const QByteArray names = "  lead\r\n\"quoted\"\r\n山田\r\n<b>x</b>\r\nE&E\r\nsixth\r\n";
+        app.write("DATA/Data1.data", names);
+        app.write("DATA/Data2.data", Scores);
+        Form4* ranking = Screen_Get<Form4>();
+        QCOMPARE(ranking->Label1[3]->text(), QStringLiteral("DDDDDDDD"));  // before any read
+        ranking->fileread();
+        QCOMPARE(ranking->Label1[0]->text(), QStringLiteral("  lead"));
+        ranking->filesave();
+        QCOMPARE(app.read("DATA/Data1.data"), QByteArray("  lead\r\n\"quoted\"\r\n山田\r\n<b>x</b>\r\nE&E\r\n\r\n"));
+        QCOMPARE(app.read("DATA/Data2.data"), Scores + "\r\n");
+        QVERIFY(app.desktop.log.isEmpty());
+    }
+
+    void unreadableAndUnwritableAreReported()
+    {
+        AppFixture app;
+        QDir().mkpath(app.path("DATA/Data1.data"));  // a folder where the file should be
+        app.write("DATA/Data2.data", Scores);
+        Form4* ranking = Screen_Get<Form4>();
+        ranking->fileread();
+        QCOMPARE(app.desktop.log, QStringList({Ok("確認", "ランキングファイルを読み込めませんでした。\n" + app.path("DATA/Data1.data"))}));
+        QCOMPARE(ranking->Label1[0]->text(), QStringLiteral("AAAAAAAA"));
+        app.desktop.log.clear();
+        ranking->filesave();
+        QCOMPARE(app.desktop.log, QStringList({Ok("保存報告", "ランキングファイルを保存できませんでした。\n" + app.path("DATA/Data1.data"))}));
+        QCOMPARE(app.read("DATA/Data2.data"), Scores + "\r\n");
+    }
+};
+
+KELVORA_TEST_MAIN(RankingTest)
+#include "test_ranking.moc"
