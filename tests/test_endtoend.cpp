@@ -1,4 +1,110 @@
+// End to end through the real message boxes: what the player reads and the
+// buttons offered, from the first start in an empty folder to a round.
+#include "app/desktop.h"
+#include "app/form2.h"
+#include "app/module1.h"
+#include "app/random.h"
+#include "game/form1.h"
+#include "game/form5.h"
 #include "support/fixture.h"
-class T : public QObject { Q_OBJECT private slots: void none(){ QVERIFY(true);} };
-KELVORA_TEST_MAIN(T)
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// The real boxes, but the end of the program is only counted: a test run
+// must not be stopped by it.
+class RealBoxes : public QtDesktop {
+public:
+    int quits = 0;
+    void Quit() override { ++quits; }
+};
+
+// Reads each of the next `count` message boxes as "title | text | buttons"
+// and presses the button captioned `press` (or the only one).
+void readBoxes(QStringList* seen, int count, const QString& press = QStringLiteral("OK"))
+{
+    if (count == 0)
+        return;
+    When_Modal<QMessageBox>([=](QMessageBox* box) {
+        QStringList captions;
+        QAbstractButton* target = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            captions << b->text();
+            if (b->text() == press || box->buttons().size() == 1)
+                target = b;
+        }
+        *seen << box->windowTitle() + " | " + box->text() + " | " + captions.join('/');
+        readBoxes(seen, count - 1, press);
+        if (target)
+            target->click();
+    });
+}
+
+} // namespace
+
+class EndToEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartInAnEmptyFolder()
+    {
+        AppFixture app;
+        RealBoxes boxes;
+        Desktop_Install(&boxes);
+        QStringList seen;
+        readBoxes(&seen, 2);
+        Form2* selection = Screen_Get<Form2>();
+        QCOMPARE(seen, QStringList({"自動生成 | 設定ファイルが確認できません。自動生成します。 | OK",
+                                    "自動生成 | ランキングファイルが確認できません。自動生成します。 | OK"}));
+        QCOMPARE(app.read("Kelvora.config"), QByteArray("16711680\r\n255\r\n0\r\n#FALSE#\r\n#FALSE#\r\n0\r\n"));
+        QVERIFY(selection);
+        Forms_UnloadAll();
+        QCOMPARE(boxes.quits, 1);
+    }
+
+    // A wrong answer read from the real boxes, then leaving with changed
+    // settings: the question offers はい and いいえ.
+    void wrongRoundThenLeave()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        RealBoxes boxes;
+        Desktop_Install(&boxes);
+        Form2* selection = Screen_Get<Form2>();
+        selection->show();
+        selection->Command1->click();
+        Flush_Deletes();
+        Form1* f = Screen_Find<Form1>();
+        f->Combo1->setCurrentText("2");
+        f->Command1->click();
+        Rnd_Feed({0.35, 0.7});
+        f->Timer1->timeout({});
+        QCOMPARE(f->Label1->text(), QStringLiteral("35"));
+        f->Timer1->timeout({});
+
+        QStringList seen;
+        When_Modal<Form5>([&seen](Form5* d) {
+            readBoxes(&seen, 2);
+            QTest::keyClicks(d->Text1, "35");
+            QTest::keyClick(d->Text1, Qt::Key_Return);
+        });
+        f->Timer1->timeout({});
+        QCOMPARE(seen, QStringList({"Kelvora | 不正解! | OK", "Kelvora | Ans:-35 | OK"}));
+
+        Module1::ConfigChanged = FlagTrue;
+        seen.clear();
+        readBoxes(&seen, 2, QStringLiteral("いいえ"));
+        f->Command2->click();
+        QCOMPARE(seen, QStringList({"確認 | 設定が変更されています。保存しますか？ | はい/いいえ",
+                                    "キャンセル報告 | 保存しませんでした。 | OK"}));
+        QCOMPARE(boxes.quits, 1);
+    }
+};
+
+KELVORA_TEST_MAIN(EndToEndTest)
 #include "test_endtoend.moc"

@@ -1,4 +1,289 @@
+// The frame: start-up and its one-time steps, switching screens in place,
+// and every way of leaving the program.
+#include "app/form2.h"
+#include "app/module1.h"
+#include "app/navigation.h"
+#include "app/screens.h"
+#include "display/form7.h"
+#include "game/form1.h"
+#include "game/form5.h"
+#include "ranking/form4.h"
 #include "support/fixture.h"
-class T : public QObject { Q_OBJECT private slots: void none(){ QVERIFY(true);} };
-KELVORA_TEST_MAIN(T)
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace {
+
+const QString SettingsMissing = QStringLiteral("設定ファイルが確認できません。自動生成します。");
+const QString RankingMissing = QStringLiteral("ランキングファイルが確認できません。自動生成します。");
+const QString EndInGame = QStringLiteral("ゲーム中です。終了しますか？");
+
+Form2* showSelection()
+{
+    Form2* selection = Screen_Get<Form2>();
+    selection->show();
+    selection->activateWindow();
+    return selection;
+}
+
+Form1* openTraining()
+{
+    showSelection()->Command1->click();
+    Flush_Deletes();
+    return Screen_Find<Form1>();
+}
+
+bool noScreenLoaded()
+{
+    for (int i = 0; i < int(ScreenId::Count); ++i)
+        if (Screen_IsLoaded(ScreenId(i)))
+            return false;
+    return true;
+}
+
+QStringList menuTree(const QMenu* menu, const QString& indent = QString())
+{
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        out << indent + (a->isSeparator() ? QStringLiteral("-") : a->text());
+        if (a->menu())
+            out << menuTree(a->menu(), indent + QStringLiteral("  "));
+    }
+    return out;
+}
+
+} // namespace
+
+class FrameTest : public QObject {
+    Q_OBJECT
+private slots:
+    // An empty folder: both files are reported and created, in this order,
+    // before the selection screen is shown.
+    void firstStartCreatesFilesInOrder()
+    {
+        AppFixture app;
+        Form2* selection = Screen_Get<Form2>();
+        QVERIFY(!selection->isVisible());
+        QCOMPARE(app.desktop.log, QStringList({Ok("自動生成", SettingsMissing), Ok("自動生成", RankingMissing)}));
+        QCOMPARE(app.read("Kelvora.config").size(), 39);
+        QCOMPARE(app.read("DATA/Data1.data").size(), 50);
+        QCOMPARE(app.read("DATA/Data2.data").size(), 38);
+        QCOMPARE(Module1::Initialized, FlagTrue);
+        QCOMPARE(selection->windowTitle(), QStringLiteral("Kelvora-選択-"));
+    }
+
+    // The start-up steps run once; later loads only apply the settings.
+    void laterLoadsOnlyApplySettings()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        Form1* training = openTraining();
+        QVERIFY(training);
+        QFile::remove(app.path("Kelvora.config"));
+        QFile::remove(app.path("DATA/Data1.data"));
+        Module1::Settings.MaxDisplay = FlagTrue;
+        training->Command3->click();
+        Flush_Deletes();
+        Form2* selection = Screen_Find<Form2>();
+        QVERIFY(selection && selection->isVisible());
+        QVERIFY(app.desktop.log.isEmpty());
+        QVERIFY(selection->Menus.IDMMax->isChecked());
+        QVERIFY(!Screen_IsLoaded(ScreenId::Form1));
+    }
+
+    // A hand-edited file is what every screen shows when it loads.
+    void handEditedSettingsAreApplied()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        app.write("Kelvora.config", "65280\r\n16776960\r\n8421504\r\n#TRUE#\r\n#FALSE#\r\n100\r\n");
+        Form2* selection = showSelection();
+        QVERIFY(selection->Menus.IDMMax->isChecked());
+        QVERIFY(!selection->Menus.IDMSound->isChecked());
+        Form1* training = openTraining();
+        QVERIFY(training->Menus.IDMMax->isChecked());
+        QCOMPARE(training->Label1->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+        QCOMPARE(training->Label1->palette().color(QPalette::Window), QColor(128, 128, 128));
+    }
+
+    void sharedMenuTree()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        Form2* selection = showSelection();
+        const QStringList expected{"設定(&C)", "  配色(&C)", "    文字色(&F)", "      プラス色(&P)", "      マイナス色(&M)",
+                                   "    背景色(&B)", "  数値表示を最大化(&M)", "  効果音の無効(&S)", "  -",
+                                   "  ランキングの初期化(&R)", "  設定の初期化(&E)", "  -", "  終了(&X)", "ヘルプ(&H)",
+                                   "  READ MEを開く(&R)", "  -", "  バージョン情報(&V)"};
+        auto tree = [](QWidget* screen) {
+            QStringList out;
+            for (QAction* top : screen->findChild<QMenuBar*>()->actions()) {
+                out << top->text();
+                out << menuTree(top->menu(), QStringLiteral("  "));
+            }
+            return out;
+        };
+        QCOMPARE(tree(selection), expected);
+        QCOMPARE(tree(openTraining()), expected);
+    }
+
+    // A switch puts the new screen exactly where the old one was, also after
+    // the player moved it.
+    void switchesKeepThePlace()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        Form2* selection = showSelection();
+        selection->move(120, 150);
+        Form1* training = openTraining();
+        QVERIFY(training->isVisible());
+        QCOMPARE(training->pos(), QPoint(120, 150));
+        QCOMPARE(training->width(), selection->width());
+        QVERIFY(!Screen_IsLoaded(ScreenId::Form2));
+
+        training->move(300, 40);
+        training->Command3->click();
+        Flush_Deletes();
+        selection = Screen_Find<Form2>();
+        QCOMPARE(selection->pos(), QPoint(300, 40));
+        QVERIFY(!Screen_IsLoaded(ScreenId::Form1));
+        QCOMPARE(app.desktop.sound, QStringList({"Form1 Prepare", "Form1 Close"}));
+        QCOMPARE(app.desktop.quits, 0);
+
+        // Back again: the training screen is loaded afresh.
+        training = openTraining();
+        QCOMPARE(training->Combo2->currentText(), QStringLiteral("1"));
+    }
+
+    // Every way out of an idle screen asks nothing of its own.
+    void leavingWhenIdle_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("selection close box") << "form2 close";
+        QTest::newRow("selection exit item") << "form2 menu";
+        QTest::newRow("training EXIT") << "form1 exit";
+        QTest::newRow("training exit item") << "form1 menu";
+        QTest::newRow("training close box") << "form1 close";
+    }
+    void leavingWhenIdle()
+    {
+        QFETCH(QString, how);
+        AppFixture app;
+        app.writeDefaults();
+        Form2* selection = showSelection();
+        Form1* training = how.startsWith("form1") ? openTraining() : nullptr;
+        if (how == "form2 close")
+            selection->close();
+        else if (how == "form2 menu")
+            selection->Menus.IDMEnd->trigger();
+        else if (how == "form1 exit")
+            training->Command2->click();
+        else if (how == "form1 menu")
+            training->Menus.IDMEnd->trigger();
+        else
+            training->close();
+        QVERIFY(app.desktop.log.isEmpty());
+        QVERIFY(noScreenLoaded());
+        QCOMPARE(app.desktop.quits, 1);
+        if (training)
+            QCOMPARE(app.desktop.sound, QStringList({"Form1 Prepare", "Form1 Close"}));
+    }
+
+    // Changed settings are offered for saving, whichever way the player leaves.
+    void leavingAsksToSaveChangedSettings()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        Form2* selection = showSelection();
+        Module1::ConfigChanged = FlagTrue;
+        Module1::Settings.SoundOff = FlagTrue;
+        app.desktop.Answer({true});
+        selection->close();
+        QCOMPARE(app.desktop.log, QStringList({YesNo("確認", "設定が変更されています。保存しますか？"),
+                                               Ok("保存報告", "保存しました。")}));
+        QCOMPARE(app.read("Kelvora.config"), QByteArray("16711680\r\n255\r\n0\r\n#FALSE#\r\n#TRUE#\r\n0\r\n"));
+        QCOMPARE(app.desktop.quits, 1);
+    }
+
+    // Closing the training screen during a round asks; No keeps the round
+    // going, Yes ends the program.
+    void closingDuringARound()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        Form1* training = openTraining();
+        training->Command1->click();
+        QVERIFY(training->Timer1->isActive());
+
+        app.desktop.Answer({false});
+        training->close();
+        QCOMPARE(app.desktop.log, QStringList({YesNo("確認", EndInGame)}));
+        QVERIFY(training->isVisible());
+        QVERIFY(training->Timer1->isActive());
+        QCOMPARE(app.desktop.quits, 0);
+
+        app.desktop.Answer({true});
+        training->close();
+        QCOMPARE(app.desktop.log.size(), 2);
+        QVERIFY(noScreenLoaded());
+        QCOMPARE(app.desktop.quits, 1);
+        QCOMPARE(app.desktop.sound.last(), QStringLiteral("Form1 Close"));
+    }
+
+    // The end unloads all eight screens, dialogs and display included.
+    void unloadAllTakesEveryScreen()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        Form1* training = openTraining();
+        Screen_Get<Form4>();
+        Screen_Get<Form7>();
+        Screen_Get<Form5>();
+        QPointer<QWidget> display = Screen_Find<Form7>();
+        training->Command2->click();
+        QVERIFY(noScreenLoaded());
+        Flush_Deletes();
+        QVERIFY(display.isNull());
+        QCOMPARE(app.desktop.quits, 1);
+    }
+
+    // Unloading what is not loaded does nothing; a program-made unload asks
+    // nothing, even during a round.
+    void programUnloadsPassWithoutQuestions()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        Screen_Unload(ScreenId::Form4);
+        QCOMPARE(app.desktop.quits, 0);
+        Form1* training = openTraining();
+        training->Command1->click();
+        Screen_Unload(ScreenId::Form1);
+        QVERIFY(app.desktop.log.isEmpty());
+        QCOMPARE(app.desktop.quits, 1);
+    }
+
+    // Every control can be found and read by assistive technology.
+    void everyControlHasAnAccessibleName()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        auto check = [](QWidget* screen) {
+            QVERIFY(!screen->accessibleName().isEmpty());
+            for (QWidget* w : screen->findChildren<QWidget*>()) {
+                if (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w) || w->parentWidget() != screen)
+                    continue;
+                QVERIFY2(!w->accessibleName().isEmpty(), w->metaObject()->className());
+            }
+        };
+        check(showSelection());
+        check(openTraining());
+    }
+};
+
+KELVORA_TEST_MAIN(FrameTest)
 #include "test_frame.moc"
