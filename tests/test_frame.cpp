@@ -15,9 +15,25 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
+
+// The characters of `text` that no installed font can draw in `font`.
+QString missingGlyphs(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QString missing;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (quint32 index : run.glyphIndexes())
+            if (index == 0)
+                missing += text;
+    return missing;
+}
 
 const QString SettingsMissing = QStringLiteral("設定ファイルが確認できません。自動生成します。");
 const QString RankingMissing = QStringLiteral("ランキングファイルが確認できません。自動生成します。");
@@ -265,6 +281,56 @@ private slots:
         Screen_Unload(ScreenId::Form1);
         QVERIFY(app.desktop.log.isEmpty());
         QCOMPARE(app.desktop.quits, 1);
+    }
+
+    // Every Japanese caption, menu text and message renders as real glyphs.
+    void japaneseTextHasGlyphs()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        QStringList missing;
+        auto check = [&missing](QWidget* screen) {
+            auto add = [&missing](const QString& text, const QFont& font) {
+                if (!text.isEmpty() && !missingGlyphs(text, font).isEmpty())
+                    missing << text;
+            };
+            add(screen->windowTitle(), QApplication::font());
+            for (QLabel* l : screen->findChildren<QLabel*>())
+                add(l->text(), l->font());
+            for (QAbstractButton* b : screen->findChildren<QAbstractButton*>())
+                add(b->text(), b->font());
+            for (QMenu* m : screen->findChildren<QMenu*>())
+                for (QAction* a : m->actions())
+                    add(a->text(), m->font());
+            for (QAction* a : screen->findChildren<QMenuBar*>().value(0) ? screen->findChild<QMenuBar*>()->actions()
+                                                                          : QList<QAction*>())
+                add(a->text(), screen->font());
+        };
+        check(showSelection());
+        check(openTraining());
+        check(Screen_Get<Form4>());
+        check(Screen_Get<Form5>());
+        for (const QString& message : {SettingsMissing, RankingMissing, EndInGame, QStringLiteral("数値を入力してください"),
+                                       QStringLiteral("正解!!"), QStringLiteral("不正解!"),
+                                       QStringLiteral("ランキングを初期化します。よろしいですか？")})
+            if (!missingGlyphs(message, QApplication::font()).isEmpty())
+                missing << message;
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+    }
+
+    // The focused button takes Enter (and Space, as every button does).
+    void keyboardPlay()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        Form2* selection = showSelection();
+        selection->Command1->setFocus();
+        QTest::keyClick(selection->Command1, Qt::Key_Return);
+        QTRY_VERIFY(Screen_IsLoaded(ScreenId::Form1));
+        Flush_Deletes();
+        Form1* training = Screen_Find<Form1>();
+        QTest::keyClick(training->Command1, Qt::Key_Space);
+        QVERIFY(training->Timer1->isActive());
     }
 
     // Every control can be found and read by assistive technology.

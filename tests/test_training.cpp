@@ -189,8 +189,16 @@ private slots:
         QCOMPARE(f->Label1->text(), QString());
         QVERIFY(f->Timer1->isActive());
 
-        answerWith(typed);
+        // The answer entry opens centred over the training screen.
+        QPoint offCentre(-1, -1);
+        When_Modal<Form5>([f, typed, &offCentre](Form5* d) {
+            offCentre = d->frameGeometry().center() - f->frameGeometry().center();
+            QTest::keyClicks(d->Text1, typed);
+            QTest::keyClick(d->Text1, Qt::Key_Return);
+        });
         f->Timer1->timeout({});
+        QVERIFY2(std::abs(offCentre.x()) <= 1 && std::abs(offCentre.y()) <= 1,
+                 qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
         QCOMPARE(app.desktop.log, verdict);
         QVERIFY(!f->Timer1->isActive());
         QCOMPARE(app.desktop.sound.mid(1),

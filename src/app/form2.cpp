@@ -54,7 +54,8 @@ Form2::Form2()
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);
     rows->addLayout(buttons);
-    setFixedSize(MainScreen_Width, rows->sizeHint().height());
+    rows->activate();
+    setFixedSize(MainScreen_Width, rows->totalSizeHint().height());
 
     connect(Command1, &QToolButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QToolButton::clicked, this, [this] { Command2_Click(); });

@@ -9,10 +9,13 @@
 
 namespace {
 
-// A window's outer size: frame included once it has been shown.
-QSize outerSize(const QWidget* w)
+// A window's outer size. Before its first showing the window system has not
+// framed it yet; the frame of `like` (another of our windows) stands in.
+QSize outerSize(const QWidget* w, const QWidget* like)
 {
-    return w->isVisible() ? w->frameGeometry().size() : w->size();
+    if (w->isVisible() || !like)
+        return w->frameGeometry().size();
+    return w->size() + (like->frameGeometry().size() - like->geometry().size());
 }
 
 } // namespace
@@ -31,7 +34,7 @@ void Form_CenterOnActive(QWidget* screen)
     if (!screen || !active || active == screen)
         return;
     const QRect a = active->frameGeometry();
-    const QSize s = outerSize(screen);
+    const QSize s = outerSize(screen, active);
     const float top = float(a.top()) + float(a.height()) / 2.0f - float(s.height()) / 2.0f;
     const float left = float(a.left()) + float(a.width()) / 2.0f - float(s.width()) / 2.0f;
     screen->move(static_cast<int>(std::nearbyint(left)), static_cast<int>(std::nearbyint(top)));
@@ -43,6 +46,6 @@ void Form_CenterOnDesktop(QWidget* screen)
     if (!screen || !desk)
         return;
     const QRect area = desk->availableGeometry();
-    const QSize s = outerSize(screen);
+    const QSize s = outerSize(screen, nullptr);
     screen->move(area.left() + (area.width() - s.width()) / 2, area.top() + (area.height() - s.height()) / 2);
 }

@@ -73,7 +73,7 @@ Form1::Form1()
     auto* rows = new QVBoxLayout(this);
     rows->setMenuBar(MenuBar);
     rows->setContentsMargins(6, 6, 6, 6);
-    rows->setSpacing(6);
+    rows->setSpacing(8);
     Label1->setFixedHeight(120);
     rows->addWidget(Label1);
 
@@ -99,7 +99,8 @@ Form1::Form1()
     actions->addWidget(Command2);
     rows->addLayout(actions);
 
-    setFixedSize(MainScreen_Width, rows->sizeHint().height());
+    rows->activate();
+    setFixedSize(MainScreen_Width, rows->totalSizeHint().height());
 
     connect(Command1, &QToolButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QToolButton::clicked, this, [this] { Command2_Click(); });

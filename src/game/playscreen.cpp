@@ -48,8 +48,8 @@ QLabel* PlayScreen::Label1_Create(qreal pointSize)
     auto* label = new QLabel(this);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setFrameShape(QFrame::Box);
-    label->setLineWidth(1);
+    // A neutral border: the text colour alone tells the sign.
+    label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #7c8799; }"));
     QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
     f.setPointSizeF(pointSize);
     label->setFont(f);
