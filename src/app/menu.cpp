@@ -35,6 +35,11 @@ SharedMenu Menu_Build(QMenuBar* bar)
         QObject::connect(toggle, &QAction::triggered, toggle, [toggle](bool checked) { toggle->setChecked(!checked); });
 
     QObject::connect(m.IDMRefresh, &QAction::triggered, bar, [] { Ranking_Reset(); });
+
+    // Commands still to come are shown greyed rather than doing nothing.
+    for (QAction* pending : {m.IDMPlus, m.IDMMinus, m.IDMBack, m.IDMMax, m.IDMSound, m.IDMRCustom, m.IDMReadMe,
+                             m.IDMVersion})
+        pending->setEnabled(false);
     return m;
 }
 
