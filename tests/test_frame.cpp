@@ -145,6 +145,10 @@ private slots:
             return out;
         };
         QCOMPARE(tree(selection), expected);
+        // On the black selection screen the menu keeps readable colours.
+        const QPalette bar = selection->findChild<QMenuBar*>()->palette();
+        QCOMPARE(bar.color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+        QVERIFY(bar.color(QPalette::ButtonText) != bar.color(QPalette::Window));
         QCOMPARE(tree(openTraining()), expected);
     }
 

@@ -1,5 +1,6 @@
 #include "app/art.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -47,6 +48,18 @@ void App_SetupFonts()
 QColor Art_Ground()
 {
     return QColor(0x20, 0x26, 0x33);
+}
+
+void Art_KeepDesktopColours(QWidget* widget)
+{
+    const QPalette desktop = QApplication::palette();
+    QPalette own;
+    for (int g = 0; g < QPalette::NColorGroups; ++g)
+        for (int r = 0; r < QPalette::NColorRoles; ++r)
+            own.setColor(QPalette::ColorGroup(g), QPalette::ColorRole(r),
+                          desktop.color(QPalette::ColorGroup(g), QPalette::ColorRole(r)));
+    widget->setPalette(own);
+    widget->setAutoFillBackground(true);
 }
 
 QIcon Art_AppIcon()

@@ -42,3 +42,6 @@ PictureButton* Art_Button(QWidget* parent, const QString& caption, const QString
 
 // The colours of the playing screens' frame.
 QColor Art_Ground();
+// Gives a child of a dark screen (its menu bar) the desktop's own colours:
+// every role set explicitly, so that nothing is inherited from the screen.
+void Art_KeepDesktopColours(QWidget* widget);

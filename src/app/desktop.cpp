@@ -43,6 +43,8 @@ Desktop::Reply QtDesktop::Message(const QString& text, const QString& title, But
         : tone == Tone::Warning                          ? QMessageBox::Warning
                                                          : QMessageBox::Information;
     QMessageBox box(icon, title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    // Wide enough that the title bar shows the title, even over a short text.
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 220px; }"));
     box.setAccessibleName(title);
     box.setAccessibleDescription(text);
     if (buttons == Buttons::OK) {

@@ -28,8 +28,7 @@ Form2::Form2()
 
     auto* menuBar = new QMenuBar(this);
     // The menu keeps the desktop's colours, not the black of the screen.
-    menuBar->setPalette(QApplication::palette());
-    menuBar->setAutoFillBackground(true);
+    Art_KeepDesktopColours(menuBar);
     Menus = Menu_Build(menuBar);
     connect(Menus.IDMEnd, &QAction::triggered, this, [] { App_End(); });
 

@@ -29,8 +29,7 @@ PlayScreen::PlayScreen(ScreenId id, const QString& caption)
     setAutoFillBackground(true);
 
     MenuBar = new QMenuBar(this);
-    MenuBar->setPalette(QApplication::palette());
-    MenuBar->setAutoFillBackground(true);
+    Art_KeepDesktopColours(MenuBar);
     Menus = Menu_Build(MenuBar);
     connect(Menus.IDMEnd, &QAction::triggered, this, [this] { IDMEnd_Click(); });
 
