@@ -69,8 +69,9 @@ void Form7::catch_()
     const double v = Num_Leading(Module1::MaxText);
     fore = v > 0 ? s.PlusColor : s.MinusColor;
     QFont f = font();
-    // A size of 0 (never calibrated) or less is no font size at all.
-    f.setPointSize(std::max<int>(1, s.MaxFontSize));
+    // 0 means never calibrated (a hand-edited file can switch the display on
+    // without a size): the layout's 72 points are shown rather than nothing.
+    f.setPointSize(s.MaxFontSize > 0 ? s.MaxFontSize : 72);
     setFont(f);
     const QString text = Num_Text(static_cast<qint64>(std::fabs(v)));
     const QFontMetricsF metrics(f, &canvas);
