@@ -50,6 +50,19 @@ QColor Art_Ground()
     return QColor(0x20, 0x26, 0x33);
 }
 
+void Art_DressWindow(QWidget* window, const QString& caption, QColor ground)
+{
+    window->setWindowTitle(caption);
+    window->setAccessibleName(caption);
+    window->setWindowIcon(Art_AppIcon());
+    if (!ground.isValid())
+        return;
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, ground);
+    window->setPalette(pal);
+    window->setAutoFillBackground(true);
+}
+
 void Art_KeepDesktopColours(QWidget* widget)
 {
     const QPalette desktop = QApplication::palette();

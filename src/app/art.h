@@ -42,6 +42,9 @@ PictureButton* Art_Button(QWidget* parent, const QString& caption, const QString
 
 // The colours of the playing screens' frame.
 QColor Art_Ground();
+// A window's caption (also its accessible name), the program's icon, and a
+// ground colour when `ground` is valid.
+void Art_DressWindow(QWidget* window, const QString& caption, QColor ground = QColor());
 // Gives a child of a dark screen (its menu bar) the desktop's own colours:
 // every role set explicitly, so that nothing is inherited from the screen.
 void Art_KeepDesktopColours(QWidget* widget);

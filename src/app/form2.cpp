@@ -15,16 +15,9 @@
 #include <QVBoxLayout>
 
 Form2::Form2()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowCloseButtonHint)
+    : QWidget(nullptr, Screen_WindowFlags)
 {
-    setWindowTitle(QStringLiteral("Kelvora-選択-"));
-    setAccessibleName(windowTitle());
-    setWindowIcon(Art_AppIcon());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    Art_DressWindow(this, QStringLiteral("Kelvora-選択-"), Qt::black);
 
     auto* menuBar = new QMenuBar(this);
     // The menu keeps the desktop's colours, not the black of the screen.
@@ -53,8 +46,7 @@ Form2::Form2()
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);
     rows->addLayout(buttons);
-    rows->activate();
-    setFixedSize(MainScreen_Width, rows->totalSizeHint().height());
+    Form_FixMainSize(this);
 
     connect(Command1, &QToolButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QToolButton::clicked, this, [this] { Command2_Click(); });

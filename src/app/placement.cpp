@@ -3,6 +3,7 @@
 #include "app/screens.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
@@ -38,6 +39,12 @@ void Form_CenterOnActive(QWidget* screen)
     const float top = float(a.top()) + float(a.height()) / 2.0f - float(s.height()) / 2.0f;
     const float left = float(a.left()) + float(a.width()) / 2.0f - float(s.width()) / 2.0f;
     screen->move(static_cast<int>(std::nearbyint(left)), static_cast<int>(std::nearbyint(top)));
+}
+
+void Form_FixMainSize(QWidget* screen)
+{
+    screen->layout()->activate();
+    screen->setFixedSize(MainScreen_Width, screen->layout()->totalSizeHint().height());
 }
 
 void Form_CenterOnDesktop(QWidget* screen)

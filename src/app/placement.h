@@ -14,3 +14,5 @@ void Form_CenterOnDesktop(QWidget* screen);
 // The three main screens share one width (4680 twips at 96 dpi), so that one
 // placed on the corner of another covers it exactly.
 constexpr int MainScreen_Width = 312;
+// Fixes a main screen at that width and the height its layout needs.
+void Form_FixMainSize(QWidget* screen);

@@ -6,6 +6,13 @@
 #include <QString>
 #include <QWidget>
 
+// A fixed-size window with a title bar and a close box, no minimise or
+// maximise box: every screen but the full-screen display.
+constexpr Qt::WindowFlags Screen_WindowFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags Screen_DialogFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
 enum class ScreenId : int { Form1, Form2, Form3, Form4, Form5, Form6, Form7, Form8, Count };
 
 QWidget* Screen_Slot(ScreenId id);

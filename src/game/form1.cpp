@@ -99,8 +99,7 @@ Form1::Form1()
     actions->addWidget(Command2);
     rows->addLayout(actions);
 
-    rows->activate();
-    setFixedSize(MainScreen_Width, rows->totalSizeHint().height());
+    Form_FixMainSize(this);
 
     connect(Command1, &QToolButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QToolButton::clicked, this, [this] { Command2_Click(); });

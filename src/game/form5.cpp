@@ -11,11 +11,9 @@
 #include <QVBoxLayout>
 
 Form5::Form5()
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(nullptr, Screen_DialogFlags)
 {
-    setWindowTitle(QStringLiteral("Kelvora-答-"));
-    setAccessibleName(windowTitle());
-    setWindowIcon(Art_AppIcon());
+    Art_DressWindow(this, QStringLiteral("Kelvora-答-"));
     Text1 = new QLineEdit(this);
     Text1->setAlignment(Qt::AlignRight);
     QFont f(QStringLiteral("ＭＳ ゴシック"));

@@ -16,17 +16,10 @@
 #include <QTimer>
 
 PlayScreen::PlayScreen(ScreenId id, const QString& caption)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowCloseButtonHint)
+    : QWidget(nullptr, Screen_WindowFlags)
     , self(id)
 {
-    setWindowTitle(caption);
-    setAccessibleName(caption);
-    setWindowIcon(Art_AppIcon());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Art_Ground());
-    setPalette(pal);
-    setAutoFillBackground(true);
+    Art_DressWindow(this, caption, Art_Ground());
 
     MenuBar = new QMenuBar(this);
     Art_KeepDesktopColours(MenuBar);

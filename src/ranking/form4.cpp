@@ -30,15 +30,9 @@ QLabel* tableLabel(QWidget* parent, const QString& text, const QString& face, Qt
 } // namespace
 
 Form4::Form4()
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(nullptr, Screen_DialogFlags)
 {
-    setWindowTitle(QStringLiteral("Kelvora-成績表-"));
-    setAccessibleName(windowTitle());
-    setWindowIcon(Art_AppIcon());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    Art_DressWindow(this, QStringLiteral("Kelvora-成績表-"), Qt::black);
 
     auto* grid = new QGridLayout(this);
     grid->setHorizontalSpacing(14);
