@@ -160,10 +160,11 @@ private slots:
         app.writeDefaults();
         Form2* selection = showSelection();
         selection->move(120, 150);
+        const int width = selection->width();
         Form1* training = openTraining();
         QVERIFY(training->isVisible());
         QCOMPARE(training->pos(), QPoint(120, 150));
-        QCOMPARE(training->width(), selection->width());
+        QCOMPARE(training->width(), width);
         QVERIFY(!Screen_IsLoaded(ScreenId::Form2));
 
         training->move(300, 40);

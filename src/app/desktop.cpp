@@ -1,5 +1,6 @@
 #include "app/desktop.h"
 
+#include "app/screens.h"
 #include "display/sound.h"
 
 #include <QApplication>
@@ -42,7 +43,9 @@ Desktop::Reply QtDesktop::Message(const QString& text, const QString& title, But
     const QMessageBox::Icon icon = tone == Tone::Question ? QMessageBox::Question
         : tone == Tone::Warning                          ? QMessageBox::Warning
                                                          : QMessageBox::Information;
-    QMessageBox box(icon, title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    // Owned by a screen that is still loaded: the active window may be one
+    // that was just unloaded and is about to be destroyed.
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, Screen_Active());
     // Wide enough that the title bar shows the title, even over a short text.
     box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 220px; }"));
     box.setAccessibleName(title);
