@@ -24,5 +24,8 @@ int main(int argc, char* argv[])
     Form_CenterOnDesktop(selection);
     selection->show();
     selection->activateWindow();
-    return app.exec();
+    const int status = app.exec();
+    // The unloaded screens go with deleteLater; destroy them while Qt still runs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }
