@@ -39,7 +39,11 @@ void readBoxes(QStringList* seen, int count, const QString& press = QStringLiter
             if (b->text() == press || box->buttons().size() == 1)
                 target = b;
         }
-        *seen << box->windowTitle() + " | " + box->text() + " | " + captions.join('/');
+        // A text the box cannot show whole is marked, and fails the comparison.
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        const bool clipped = !label || label->width() < label->sizeHint().width();
+        *seen << box->windowTitle() + " | " + box->text() + " | " + captions.join('/')
+                + (clipped ? QStringLiteral(" (clipped)") : QString());
         readBoxes(seen, count - 1, press);
         if (target)
             target->click();

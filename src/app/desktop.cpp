@@ -4,6 +4,7 @@
 #include "display/sound.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -47,7 +48,9 @@ Desktop::Reply QtDesktop::Message(const QString& text, const QString& title, But
     // that was just unloaded and is about to be destroyed.
     QMessageBox box(icon, title, text, QMessageBox::NoButton, Screen_Active());
     // Wide enough that the title bar shows the title, even over a short text.
-    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 220px; }"));
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(260, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     box.setAccessibleName(title);
     box.setAccessibleDescription(text);
     if (buttons == Buttons::OK) {
