@@ -49,7 +49,6 @@ Form2::Form2()
     Form_FixMainSize(this);
 
     connect(Command1, &QToolButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QToolButton::clicked, this, [this] { Command2_Click(); });
 }
 
 void Form2::Load()
@@ -71,10 +70,6 @@ void Form2::Command1_Click()
     training->show();
     training->activateWindow();
     Screen_Unload<Form2>();
-}
-
-void Form2::Command2_Click()
-{
 }
 
 void Form2::closeEvent(QCloseEvent* event)

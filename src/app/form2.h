@@ -23,7 +23,6 @@ public:
     SharedMenu Menus;
 
     void Command1_Click();
-    void Command2_Click();
 
     QLabel* NumberLabel() override { return nullptr; }
     SharedMenu& Menu() override { return Menus; }

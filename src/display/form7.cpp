@@ -1,5 +1,6 @@
 #include "display/form7.h"
 
+#include "app/art.h"
 #include "app/numtext.h"
 #include "settings/config.h"
 
@@ -22,8 +23,7 @@ QRect screenRect()
 Form7::Form7()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
-    setWindowTitle(QStringLiteral("Kelvora-最大画面-"));
-    setAccessibleName(QStringLiteral("Kelvora-最大画面-"));
+    Art_DressWindow(this, QStringLiteral("Kelvora-最大画面-"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
