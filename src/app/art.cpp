@@ -13,7 +13,7 @@ namespace {
 
 const QString ArtFace = QStringLiteral("IPAPGothic");
 
-// A font of `face` whose text `text` fits into `box`.
+// The largest font of the art face in which `text` fits into `box`.
 QFont fitted(const QString& text, const QSizeF& box, bool bold)
 {
     QFont f(ArtFace);
@@ -61,6 +61,15 @@ void Art_DressWindow(QWidget* window, const QString& caption, QColor ground)
     pal.setColor(QPalette::Window, ground);
     window->setPalette(pal);
     window->setAutoFillBackground(true);
+}
+
+void Art_SetColours(QWidget* widget, QColor text, QColor ground)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Window, ground);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
 }
 
 void Art_KeepDesktopColours(QWidget* widget)

@@ -7,7 +7,6 @@
 #include "game/form1.h"
 #include "ranking/ranking.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -62,13 +62,18 @@ void Screen_Unload(ScreenId id)
         Desktop_Current().Quit();
 }
 
+QString Screen_IdName(ScreenId id)
+{
+    return QStringLiteral("Form%1").arg(static_cast<int>(id) + 1);
+}
+
 QString Screen_Name(const QWidget* screen)
 {
     if (!screen)
         return {};
     for (int i = 0; i < static_cast<int>(ScreenId::Count); ++i)
         if (screenSlots()[static_cast<std::size_t>(i)] == screen)
-            return QStringLiteral("Form%1").arg(i + 1);
+            return Screen_IdName(static_cast<ScreenId>(i));
     return {};
 }
 

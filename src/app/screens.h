@@ -20,7 +20,9 @@ void Screen_Register(ScreenId id, QWidget* screen);
 void Screen_Unload(ScreenId id);
 bool Screen_IsLoaded(ScreenId id);
 
-// "Form1" ... "Form8" for a loaded screen, empty for anything else.
+// "Form1" ... "Form8".
+QString Screen_IdName(ScreenId id);
+// The name of a loaded screen, empty for anything else.
 QString Screen_Name(const QWidget* screen);
 
 // The screen that has the focus. When the window system has not told us

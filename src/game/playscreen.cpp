@@ -9,7 +9,6 @@
 #include "display/sound.h"
 #include "game/form5.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -30,7 +29,7 @@ PlayScreen::PlayScreen(ScreenId id, const QString& caption)
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, [this] { Round_Tick(Round, *this); });
 
-    MMControl1 = Desktop_Current().Sound_Create(QStringLiteral("Form%1").arg(static_cast<int>(id) + 1));
+    MMControl1 = Desktop_Current().Sound_Create(Screen_IdName(id));
 }
 
 PlayScreen::~PlayScreen() = default;
@@ -45,11 +44,7 @@ QLabel* PlayScreen::Label1_Create(qreal pointSize)
     QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
     f.setPointSizeF(pointSize);
     label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 255, 0));
-    p.setColor(QPalette::Window, Qt::black);
-    label->setPalette(p);
-    label->setAutoFillBackground(true);
+    Art_SetColours(label, QColor(0, 255, 0), Qt::black);
     label->setAccessibleName(QStringLiteral("数値表示"));
     return label;
 }
@@ -76,9 +71,7 @@ void PlayScreen::SE_Close()
 
 void PlayScreen::Label1_SetForeColor(Colour colour)
 {
-    QPalette p = Label1->palette();
-    p.setColor(QPalette::WindowText, Colour_ToQColor(colour));
-    Label1->setPalette(p);
+    Art_SetColours(Label1, Colour_ToQColor(colour), Label1->palette().color(QPalette::Window));
 }
 
 void PlayScreen::Label1_SetCaption(const QString& caption)

@@ -18,12 +18,7 @@ QLabel* tableLabel(QWidget* parent, const QString& text, const QString& face, Qt
     f.setBold(true);
     label->setFont(f);
     label->setAlignment(align | Qt::AlignVCenter);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 255, 0));
-    p.setColor(QPalette::Window, Qt::black);
-    label->setPalette(p);
-    label->setAutoFillBackground(true);
-    label->setMinimumWidth(60);
+    Art_SetColours(label, QColor(0, 255, 0), Qt::black);
     return label;
 }
 

@@ -1,5 +1,6 @@
 #include "settings/config.h"
 
+#include "app/art.h"
 #include "app/desktop.h"
 #include "app/menu.h"
 #include "app/numtext.h"
@@ -40,22 +41,13 @@ void take(const std::optional<qint64>& v, T& field, bool& complete)
         complete = false;
 }
 
-void setLabelColours(QLabel* label, Colour fore, Colour back)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Colour_ToQColor(fore));
-    p.setColor(QPalette::Window, Colour_ToQColor(back));
-    label->setPalette(p);
-    label->setAutoFillBackground(true);
-}
-
 void applyToMainScreen(ScreenId id)
 {
     auto* screen = dynamic_cast<SettingsScreen*>(Screen_Slot(id));
     if (!screen)
         return;
     if (QLabel* label = screen->NumberLabel())
-        setLabelColours(label, Settings.PlusColor, Settings.BackgroundColor);
+        Art_SetColours(label, Colour_ToQColor(Settings.PlusColor), Colour_ToQColor(Settings.BackgroundColor));
     screen->Menu().IDMMax->setChecked(Flag_IsTrue(Settings.MaxDisplay));
     screen->Menu().IDMSound->setChecked(Flag_IsTrue(Settings.SoundOff));
 }
