@@ -1,15 +1,16 @@
 // How long the things a player waits on take: start-up to the selection
 // screen, one flash tick on the training screen, and the files read and
 // written at start-up and exit. Prints one line per figure with its budget.
-#include "app/art.h"
-#include "app/desktop.h"
 #include "app/form2.h"
-#include "app/module1.h"
-#include "app/random.h"
+#include "app/program.h"
+#include "core/art.h"
+#include "core/desktop.h"
+#include "core/module1.h"
+#include "core/random.h"
 #include "display/sound.h"
 #include "game/form1.h"
 #include "ranking/form4.h"
-#include "settings/config.h"
+#include "rules/config.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
-    App_SetupFonts();
+    App_Setup();
     QApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir dir;
     Module1::AppDir_Set(dir.path());

@@ -1,9 +1,9 @@
 // End to end through the real message boxes: what the player reads and the
 // buttons offered, from the first start in an empty folder to a round.
-#include "app/desktop.h"
 #include "app/form2.h"
-#include "app/module1.h"
-#include "app/random.h"
+#include "app/qtdesktop.h"
+#include "core/module1.h"
+#include "core/random.h"
 #include "game/form1.h"
 #include "game/form5.h"
 #include "support/fixture.h"
@@ -27,11 +27,10 @@ public:
 
 // Reads each of the next `count` message boxes as "title | text | buttons"
 // and presses the button captioned `press` (or the only one).
-void readBoxes(QStringList* seen, int count, const QString& press = QStringLiteral("OK"))
+void readBoxes(Modals& modal, QStringList* seen, int count, const QString& press = QStringLiteral("OK"))
 {
-    if (count == 0)
-        return;
-    When_Modal<QMessageBox>([=](QMessageBox* box) {
+    for (int i = 0; i < count; ++i)
+        modal.Expect<QMessageBox>([=](QMessageBox* box) {
         QStringList captions;
         QAbstractButton* target = nullptr;
         for (QAbstractButton* b : box->buttons()) {
@@ -44,7 +43,6 @@ void readBoxes(QStringList* seen, int count, const QString& press = QStringLiter
         const bool clipped = !label || label->width() < label->sizeHint().width();
         *seen << box->windowTitle() + " | " + box->text() + " | " + captions.join('/')
                 + (clipped ? QStringLiteral(" (clipped)") : QString());
-        readBoxes(seen, count - 1, press);
         if (target)
             target->click();
     });
@@ -61,7 +59,7 @@ private slots:
         RealBoxes boxes;
         Desktop_Install(&boxes);
         QStringList seen;
-        readBoxes(&seen, 2);
+        readBoxes(app.modal, &seen, 2);
         Form2* selection = Screen_Get<Form2>();
         QCOMPARE(seen, QStringList({"自動生成 | 設定ファイルが確認できません。自動生成します。 | OK",
                                     "自動生成 | ランキングファイルが確認できません。自動生成します。 | OK"}));
@@ -92,17 +90,17 @@ private slots:
         f->Timer1->timeout({});
 
         QStringList seen;
-        When_Modal<Form5>([&seen](Form5* d) {
-            readBoxes(&seen, 2);
+        app.modal.Expect<Form5>([](Form5* d) {
             QTest::keyClicks(d->Text1, "35");
             QTest::keyClick(d->Text1, Qt::Key_Return);
         });
+        readBoxes(app.modal, &seen, 2);
         f->Timer1->timeout({});
         QCOMPARE(seen, QStringList({"Kelvora | 不正解! | OK", "Kelvora | Ans:-35 | OK"}));
 
         Module1::ConfigChanged = FlagTrue;
         seen.clear();
-        readBoxes(&seen, 2, QStringLiteral("いいえ"));
+        readBoxes(app.modal, &seen, 2, QStringLiteral("いいえ"));
         f->Command2->click();
         QCOMPARE(seen, QStringList({"確認 | 設定が変更されています。保存しますか？ | はい/いいえ",
                                     "キャンセル報告 | 保存しませんでした。 | OK"}));

@@ -1,9 +1,9 @@
 // The frame: start-up and its one-time steps, switching screens in place,
 // and every way of leaving the program.
 #include "app/form2.h"
-#include "app/module1.h"
-#include "app/navigation.h"
-#include "app/screens.h"
+#include "core/module1.h"
+#include "rules/leaving.h"
+#include "core/screens.h"
 #include "display/form7.h"
 #include "game/form1.h"
 #include "game/form5.h"

@@ -1,5 +1,5 @@
 // The number and text conversions, each as a table of cases.
-#include "app/numtext.h"
+#include "core/numtext.h"
 #include "support/fixture.h"
 
 class NumTextTest : public QObject {

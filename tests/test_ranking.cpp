@@ -1,7 +1,7 @@
 // The ranking store: default bytes, the check, the reset, reading and saving
 // the table byte for byte.
 #include "ranking/form4.h"
-#include "ranking/ranking.h"
+#include "rules/ranking.h"
 #include "support/fixture.h"
 
 #include <QLabel>

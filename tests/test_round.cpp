@@ -1,10 +1,10 @@
 // The flash round on its own: the draw, the tick sequence and its exact
 // order, with the random source fed the fractions each scenario needs.
-#include "app/module1.h"
-#include "app/numtext.h"
-#include "app/random.h"
+#include "core/module1.h"
+#include "core/numtext.h"
+#include "core/random.h"
 #include "display/fulldisplay.h"
-#include "game/round.h"
+#include "rules/round.h"
 #include "support/fixture.h"
 
 #include <set>

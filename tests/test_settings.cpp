@@ -1,11 +1,11 @@
 // The settings store: the exact file bytes, reading hand-edited and broken
 // files, the start-up check, the question at exit, and Config_Apply.
 #include "app/form2.h"
-#include "app/menu.h"
-#include "app/module1.h"
+#include "core/menu.h"
+#include "core/module1.h"
 #include "display/form7.h"
 #include "game/form1.h"
-#include "settings/config.h"
+#include "rules/config.h"
 #include "support/fixture.h"
 
 #include <QAction>

@@ -2,9 +2,9 @@
 // checks, the lock during a round, a whole round answered through the real
 // dialog, and the answer box's keys.
 #include "app/form2.h"
-#include "app/menu.h"
-#include "app/module1.h"
-#include "app/random.h"
+#include "core/menu.h"
+#include "core/module1.h"
+#include "core/random.h"
 #include "game/form1.h"
 #include "game/form5.h"
 #include "support/fixture.h"
@@ -47,9 +47,9 @@ bool unlocked(Form1* f, bool expected)
 }
 
 // Types `keys` into the answer entry as soon as it opens, then Enter.
-void answerWith(const QString& keys)
+void answerWith(AppFixture& app, const QString& keys)
 {
-    When_Modal<Form5>([keys](Form5* d) {
+    app.modal.Expect<Form5>([keys](Form5* d) {
         QTest::keyClicks(d->Text1, keys);
         QTest::keyClick(d->Text1, Qt::Key_Return);
     });
@@ -190,15 +190,16 @@ private slots:
         QVERIFY(f->Timer1->isActive());
 
         // The answer entry opens centred over the training screen.
-        QPoint offCentre(-1, -1);
-        When_Modal<Form5>([f, typed, &offCentre](Form5* d) {
+        std::optional<QPoint> offCentre;
+        app.modal.Expect<Form5>([f, typed, &offCentre](Form5* d) {
             offCentre = d->frameGeometry().center() - f->frameGeometry().center();
             QTest::keyClicks(d->Text1, typed);
             QTest::keyClick(d->Text1, Qt::Key_Return);
         });
         f->Timer1->timeout({});
-        QVERIFY2(std::abs(offCentre.x()) <= 1 && std::abs(offCentre.y()) <= 1,
-                 qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+        QVERIFY2(offCentre, "the answer entry never opened");
+        QVERIFY2(std::abs(offCentre->x()) <= 1 && std::abs(offCentre->y()) <= 1,
+                 qPrintable(QStringLiteral("%1,%2").arg(offCentre->x()).arg(offCentre->y())));
         QCOMPARE(app.desktop.log, verdict);
         QVERIFY(!f->Timer1->isActive());
         QCOMPARE(app.desktop.sound.mid(1),
@@ -237,7 +238,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             f->Timer1->timeout({});
         Rnd_Feed({});
-        When_Modal<Form5>([](Form5* d) { d->close(); });
+        app.modal.Expect<Form5>([](Form5* d) { d->close(); });
         f->Timer1->timeout({});
         QCOMPARE(app.desktop.log, verdict);
         QVERIFY(unlocked(f, true));
@@ -281,7 +282,7 @@ private slots:
         f->Command1->click();
         for (int i = 0; i < 2; ++i)
             f->Timer1->timeout({});
-        answerWith("0");
+        answerWith(app, "0");
         f->Timer1->timeout({});
         f->Combo1->setCurrentText("5");
         f->Combo3->setCurrentText("0.1");
@@ -301,7 +302,7 @@ private slots:
         f->Command1->click();
         for (int i = 0; i < 2; ++i)
             f->Timer1->timeout({});
-        answerWith("0");
+        answerWith(app, "0");
         f->Timer1->timeout({});
         QCOMPARE(app.desktop.sound, QStringList({"Form1 Prepare"}));
         f->Command2->click();

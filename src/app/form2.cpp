@@ -1,11 +1,11 @@
 #include "app/form2.h"
 
-#include "app/art.h"
-#include "app/module1.h"
-#include "app/navigation.h"
-#include "app/placement.h"
-#include "game/form1.h"
-#include "ranking/ranking.h"
+#include "core/art.h"
+#include "core/module1.h"
+#include "core/placement.h"
+#include "rules/config.h"
+#include "rules/leaving.h"
+#include "rules/ranking.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -58,17 +58,17 @@ void Form2::Load()
         Ranking_Check();
         Module1::Initialized = FlagTrue;
     }
-    Config_Apply(QStringLiteral("Form2"));
+    Config_Apply(Screen_IdName(Id));
     Command1->setFocus();
 }
 
 void Form2::Command1_Click()
 {
-    Form1* training = Screen_Get<Form1>();
+    QWidget* training = Screen_Load(ScreenId::Form1);
     Form_PlaceAtActive(training);
     training->show();
     training->activateWindow();
-    Screen_Unload<Form2>();
+    Screen_Unload(Id);
 }
 
 void Form2::closeEvent(QCloseEvent* event)

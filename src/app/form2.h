@@ -1,9 +1,9 @@
 #pragma once
 // The mode selection screen, the first screen of the program. Its first load
 // runs the one-time start-up: the settings file, the settings, the ranking.
-#include "app/menu.h"
-#include "app/screens.h"
-#include "settings/config.h"
+#include "core/menu.h"
+#include "core/screens.h"
+#include "core/settingsscreen.h"
 
 #include <QWidget>
 
@@ -24,8 +24,9 @@ public:
 
     void Command1_Click();
 
-    QLabel* NumberLabel() override { return nullptr; }
-    SharedMenu& Menu() override { return Menus; }
+    // No number label here: only the check marks show settings.
+    void Settings_ShowColours(Colour, Colour) override {}
+    void Settings_ShowChecks(bool maxDisplay, bool soundOff) override { Menu_ShowChecks(Menus, maxDisplay, soundOff); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,8 +1,9 @@
 #include "display/form7.h"
 
-#include "app/art.h"
-#include "app/numtext.h"
-#include "settings/config.h"
+#include "core/art.h"
+#include "core/look.h"
+#include "core/numtext.h"
+#include "rules/config.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -29,14 +30,13 @@ Form7::Form7()
     setFocusPolicy(Qt::NoFocus);
     setGeometry(screenRect());
     canvas = QPixmap(screenRect().size());
-    canvas.fill(Qt::black);
-    QFont f(QStringLiteral("ＭＳ Ｐゴシック"), 72);
-    setFont(f);
+    canvas.fill(Colour_ToQColor(back));
+    setFont(Face_Font(Face::PGothic, 72));
 }
 
 void Form7::Load()
 {
-    Config_Apply(QStringLiteral("Form7"));
+    Config_Apply(Screen_IdName(Id));
     Cls();
 }
 

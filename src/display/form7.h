@@ -2,14 +2,16 @@
 // The full-screen number display: a borderless window over the whole screen
 // that draws one number at a time, centred, coloured by its sign. What is
 // drawn stays on the window until it is cleared.
-#include "app/module1.h"
-#include "app/screens.h"
+#include "core/look.h"
+#include "core/module1.h"
+#include "core/screens.h"
+#include "core/settingsscreen.h"
 
 #include <QColor>
 #include <QPixmap>
 #include <QWidget>
 
-class Form7 : public QWidget {
+class Form7 : public QWidget, public SettingsScreen {
     Q_OBJECT
 public:
     static constexpr ScreenId Id = ScreenId::Form7;
@@ -21,6 +23,13 @@ public:
     void SetForeColor(Colour colour);
     void SetBackColor(Colour colour);
     Colour ForeColor() const { return fore; }
+    // The settings show as the text colour and the ground; there is no menu.
+    void Settings_ShowColours(Colour foreColour, Colour backColour) override
+    {
+        SetForeColor(foreColour);
+        SetBackColor(backColour);
+    }
+    void Settings_ShowChecks(bool, bool) override {}
     Colour BackColor() const { return back; }
 
     // Erases the drawing to the background colour.
@@ -39,6 +48,6 @@ protected:
 
 private:
     QPixmap canvas;
-    Colour fore = 0x00FF00;  // green, until the settings are applied
-    Colour back = 0;
+    Colour fore = Layout_Green;  // until the settings are applied
+    Colour back = Layout_Black;
 };

@@ -1,6 +1,6 @@
 #include "display/sound.h"
 
-#include "app/module1.h"
+#include "core/module1.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
 #include "game/form1.h"
 
-#include "app/art.h"
-#include "app/desktop.h"
-#include "app/numtext.h"
-#include "app/placement.h"
+#include "core/art.h"
+#include "core/desktop.h"
+#include "core/look.h"
+#include "core/numtext.h"
+#include "core/placement.h"
+#include "rules/config.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -53,9 +55,7 @@ Form1::Form1()
 
     Label1 = Label1_Create(80.25);
     Combo1 = chooser(this, digits, QStringLiteral("桁数"));
-    QFont small(QStringLiteral("ＭＳ Ｐゴシック"));
-    small.setPointSizeF(9.75);
-    Combo1->setFont(small);
+    Combo1->setFont(Face_Font(Face::PGothic, 9.75));
     Combo2 = chooser(this, counts, QStringLiteral("コマ数"));
     Combo3 = chooser(this, intervals, QStringLiteral("間隔"));
 
@@ -63,10 +63,8 @@ Form1::Form1()
     Command1 = Art_Button(this, QStringLiteral("START"), QStringLiteral("始"), QColor(0x2f, 0x6f, 0xd0), buttonSize, glyph);
     Command3 = Art_Button(this, QStringLiteral("MODE"), QStringLiteral("戻"), QColor(0x6a, 0x5a, 0xa8), buttonSize, glyph);
     Command2 = Art_Button(this, QStringLiteral("EXIT"), QStringLiteral("終"), QColor(0xc0, 0x3a, 0x3a), buttonSize, glyph);
-    QFont buttonFont(QStringLiteral("ＭＳ Ｐゴシック"), 9);
-    buttonFont.setBold(true);
     for (PictureButton* b : {Command1, Command3, Command2})
-        b->setFont(buttonFont);
+        b->setFont(Face_Font(Face::PGothic, 9, true));
 
     auto caption = [this](const QString& text) { return Art_Picture(this, Art_Caption(text, 22), text); };
 
@@ -111,7 +109,7 @@ void Form1::Load()
     Combo1->setCurrentText(QStringLiteral("1"));
     Combo2->setCurrentText(QStringLiteral("1"));
     Combo3->setCurrentText(QStringLiteral("1.0"));
-    Config_Apply(QStringLiteral("Form1"));
+    Config_Apply(Screen_IdName(Id));
     syokika();
     SE_Preparation();
     setTabOrder(Combo1, Combo2);

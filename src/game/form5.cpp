@@ -1,10 +1,11 @@
 #include "game/form5.h"
 
-#include "app/art.h"
-#include "app/desktop.h"
-#include "app/module1.h"
-#include "app/numtext.h"
-#include "app/placement.h"
+#include "core/art.h"
+#include "core/desktop.h"
+#include "core/look.h"
+#include "core/module1.h"
+#include "core/numtext.h"
+#include "core/placement.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,9 +17,7 @@ Form5::Form5()
     Art_DressWindow(this, QStringLiteral("Kelvora-答-"));
     Text1 = new QLineEdit(this);
     Text1->setAlignment(Qt::AlignRight);
-    QFont f(QStringLiteral("ＭＳ ゴシック"));
-    f.setPointSizeF(14.25);
-    Text1->setFont(f);
+    Text1->setFont(Face_Font(Face::Gothic, 14.25));
     Text1->setAccessibleName(QStringLiteral("答え"));
     Text1->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);

@@ -2,7 +2,7 @@
 // The answer entry: one box for the signed sum. Enter confirms a number;
 // lowercase letters cannot be typed. Closing it without Enter leaves Answer
 // as the round reset it (0).
-#include "app/screens.h"
+#include "core/screens.h"
 
 #include <QDialog>
 

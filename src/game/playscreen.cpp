@@ -1,13 +1,13 @@
 #include "game/playscreen.h"
 
-#include "app/art.h"
-#include "app/desktop.h"
-#include "app/form2.h"
-#include "app/navigation.h"
-#include "app/placement.h"
+#include "core/art.h"
+#include "core/desktop.h"
+#include "core/look.h"
+#include "core/placement.h"
 #include "display/fulldisplay.h"
 #include "display/sound.h"
 #include "game/form5.h"
+#include "rules/leaving.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -41,10 +41,8 @@ QLabel* PlayScreen::Label1_Create(qreal pointSize)
     label->setAlignment(Qt::AlignCenter);
     // A neutral border: the text colour alone tells the sign.
     label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #7c8799; }"));
-    QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
-    f.setPointSizeF(pointSize);
-    label->setFont(f);
-    Art_SetColours(label, QColor(0, 255, 0), Qt::black);
+    label->setFont(Face_Font(Face::PGothic, pointSize));
+    Art_SetColours(label, Colour_ToQColor(Layout_Green), Colour_ToQColor(Layout_Black));
     label->setAccessibleName(QStringLiteral("数値表示"));
     return label;
 }
@@ -74,6 +72,16 @@ void PlayScreen::Label1_SetForeColor(Colour colour)
     Art_SetColours(Label1, Colour_ToQColor(colour), Label1->palette().color(QPalette::Window));
 }
 
+void PlayScreen::Settings_ShowColours(Colour fore, Colour back)
+{
+    Art_SetColours(Label1, Colour_ToQColor(fore), Colour_ToQColor(back));
+}
+
+void PlayScreen::Settings_ShowChecks(bool maxDisplay, bool soundOff)
+{
+    Menu_ShowChecks(Menus, maxDisplay, soundOff);
+}
+
 void PlayScreen::Label1_SetCaption(const QString& caption)
 {
     Label1->setText(caption);
@@ -97,7 +105,7 @@ NumberDisplay& PlayScreen::Display()
 
 void PlayScreen::Mode_Return()
 {
-    Form2* selection = Screen_Get<Form2>();
+    QWidget* selection = Screen_Load(ScreenId::Form2);
     Form_PlaceAtActive(selection);
     selection->show();
     selection->activateWindow();

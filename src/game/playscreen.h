@@ -1,10 +1,10 @@
 #pragma once
 // What the two playing screens share: the number label, the flash timer, the
 // sound device with its cues, the shared menu and the way they are left.
-#include "app/menu.h"
-#include "app/screens.h"
-#include "game/round.h"
-#include "settings/config.h"
+#include "core/menu.h"
+#include "core/screens.h"
+#include "core/settingsscreen.h"
+#include "rules/round.h"
 
 #include <QWidget>
 #include <memory>
@@ -43,9 +43,9 @@ public:
     // The display a test puts in place of the full-screen window.
     void Display_Use(NumberDisplay* display) { display_ = display; }
 
-    // SettingsScreen
-    QLabel* NumberLabel() override { return Label1; }
-    SharedMenu& Menu() override { return Menus; }
+    // SettingsScreen: the number label's colours and the menu's check marks.
+    void Settings_ShowColours(Colour fore, Colour back) override;
+    void Settings_ShowChecks(bool maxDisplay, bool soundOff) override;
 
 protected:
     // The exit menu item: each mode decides what it asks first.

@@ -1,6 +1,7 @@
 #include "ranking/form4.h"
 
-#include "app/art.h"
+#include "core/art.h"
+#include "core/look.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -9,16 +10,14 @@
 
 namespace {
 
-QLabel* tableLabel(QWidget* parent, const QString& text, const QString& face, Qt::Alignment align)
+QLabel* tableLabel(QWidget* parent, const QString& text, Face face, Qt::Alignment align)
 {
     auto* label = new QLabel(text, parent);
     // Names are shown exactly as stored, never as markup.
     label->setTextFormat(Qt::PlainText);
-    QFont f(face, 18);
-    f.setBold(true);
-    label->setFont(f);
+    label->setFont(Face_Font(face, 18, true));
     label->setAlignment(align | Qt::AlignVCenter);
-    Art_SetColours(label, QColor(0, 255, 0), Qt::black);
+    Art_SetColours(label, Colour_ToQColor(Layout_Green), Colour_ToQColor(Layout_Black));
     return label;
 }
 
@@ -42,8 +41,8 @@ Form4::Form4()
     for (int i = 0; i < 5; ++i) {
         grid->addWidget(Art_Picture(this, Art_Glyph(places[i], QSize(30, 30), QColor(0x8a, 0x6d, 0x2b)), places[i]),
                         i + 1, 0, Qt::AlignCenter);
-        Label1[i] = tableLabel(this, names[i], QStringLiteral("ＭＳ ゴシック"), Qt::AlignHCenter);
-        Label2[i] = tableLabel(this, scores[i], QStringLiteral("ＭＳ Ｐゴシック"), Qt::AlignRight);
+        Label1[i] = tableLabel(this, names[i], Face::Gothic, Qt::AlignHCenter);
+        Label2[i] = tableLabel(this, scores[i], Face::PGothic, Qt::AlignRight);
         Label1[i]->setMinimumWidth(150);
         Label2[i]->setMinimumWidth(110);
         grid->addWidget(Label1[i], i + 1, 1);

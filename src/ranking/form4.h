@@ -1,8 +1,8 @@
 #pragma once
 // The ranking screen. It holds the ranking table: the names in Label1(0..4),
 // the score texts in Label2(0..4), first place first, exactly as read.
-#include "app/screens.h"
-#include "ranking/ranking.h"
+#include "core/screens.h"
+#include "rules/ranking.h"
 
 #include <QDialog>
 #include <array>

@@ -1,12 +1,19 @@
 #include "support/fixture.h"
 
-#include "app/module1.h"
-#include "app/random.h"
-#include "app/screens.h"
+#include "app/program.h"
+#include "core/module1.h"
+#include "core/random.h"
+#include "core/screens.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+void Test_Setup()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    App_Setup();
+}
 
 AppFixture::AppFixture()
     : dir(std::make_unique<QTemporaryDir>())
@@ -19,9 +26,23 @@ AppFixture::AppFixture()
 
 AppFixture::~AppFixture()
 {
+    Verify();
     Forms_UnloadAll();
     Flush_Deletes();
     Desktop_Install(nullptr);
+}
+
+void AppFixture::Verify()
+{
+    modal.Verify();
+    if (!desktop.unexpected.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("questions nobody scripted: ") + desktop.unexpected.join(QStringLiteral(" / "))),
+                     __FILE__, __LINE__);
+    if (!desktop.answers.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("%1 scripted answers nobody asked for").arg(desktop.answers.size())),
+                     __FILE__, __LINE__);
+    desktop.unexpected.clear();
+    desktop.answers.clear();
 }
 
 QString AppFixture::path(const QString& relative) const

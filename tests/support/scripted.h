@@ -3,8 +3,8 @@
 // "title | text | buttons" in order, logs every command sent to a sound
 // device, and counts the requests to end the program. A question that no
 // test scripted is answered No and recorded as unexpected.
-#include "app/desktop.h"
-#include "display/sound.h"
+#include "core/desktop.h"
+#include "core/sounddevice.h"
 
 #include <QQueue>
 #include <QStringList>

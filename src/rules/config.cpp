@@ -1,14 +1,11 @@
-#include "settings/config.h"
+#include "rules/config.h"
 
-#include "app/art.h"
-#include "app/desktop.h"
-#include "app/menu.h"
-#include "app/numtext.h"
-#include "app/screens.h"
-#include "display/form7.h"
+#include "core/desktop.h"
+#include "core/numtext.h"
+#include "core/screens.h"
+#include "core/settingsscreen.h"
 
 #include <QFile>
-#include <QLabel>
 #include <QSaveFile>
 
 using Module1::Settings;
@@ -39,17 +36,6 @@ void take(const std::optional<qint64>& v, T& field, bool& complete)
         field = static_cast<T>(*v);
     else
         complete = false;
-}
-
-void applyToMainScreen(ScreenId id)
-{
-    auto* screen = dynamic_cast<SettingsScreen*>(Screen_Slot(id));
-    if (!screen)
-        return;
-    if (QLabel* label = screen->NumberLabel())
-        Art_SetColours(label, Colour_ToQColor(Settings.PlusColor), Colour_ToQColor(Settings.BackgroundColor));
-    screen->Menu().IDMMax->setChecked(Flag_IsTrue(Settings.MaxDisplay));
-    screen->Menu().IDMSound->setChecked(Flag_IsTrue(Settings.SoundOff));
 }
 
 } // namespace
@@ -138,16 +124,21 @@ void Config_Load()
 
 void Config_Apply(const QString& screenName)
 {
-    if (screenName == QLatin1String("Form1")) {
-        applyToMainScreen(ScreenId::Form1);
-    } else if (screenName == QLatin1String("Form2")) {
-        applyToMainScreen(ScreenId::Form2);
-    } else if (screenName == QLatin1String("Form3")) {
-        applyToMainScreen(ScreenId::Form3);
-    } else if (Form7* display = Screen_Find<Form7>()) {
-        display->SetForeColor(Settings.PlusColor);
-        display->SetBackColor(Settings.BackgroundColor);
-    }
+    // The first exact match decides; anything else is the full-screen display.
+    ScreenId id = ScreenId::Form7;
+    for (ScreenId main : {ScreenId::Form1, ScreenId::Form2, ScreenId::Form3})
+        if (screenName == Screen_IdName(main)) {
+            id = main;
+            break;
+        }
+    auto* screen = dynamic_cast<SettingsScreen*>(Screen_Slot(id));
+    if (!screen)
+        return;
+    // The selection screen has no number label; the display has no menu.
+    if (id != ScreenId::Form2)
+        screen->Settings_ShowColours(Settings.PlusColor, Settings.BackgroundColor);
+    if (id != ScreenId::Form7)
+        screen->Settings_ShowChecks(Flag_IsTrue(Settings.MaxDisplay), Flag_IsTrue(Settings.SoundOff));
 }
 
 void Config_AskSave()

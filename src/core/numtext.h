@@ -15,7 +15,8 @@ double Num_Leading(const QString& text);
 
 // The answer box's test: the whole text, blanks allowed at either end, must be
 // a plain decimal with an optional sign and an optional fraction. Full-width
-// digits and signs from a Japanese input method count as their ASCII forms.
+// digits and signs from a Japanese input method count as their ASCII forms,
+// and so does the long-vowel mark "ー" that kana mode types for minus.
 // The value is rounded halves to even; a value outside 32 bits is not numeric.
 std::optional<qint32> Num_Answer(const QString& text);
 

@@ -3,22 +3,10 @@
 // program, created from the defaults whenever it is missing, loaded once at
 // start-up, shown on each screen as it loads, and saved only when the player
 // agrees at exit.
-#include "app/module1.h"
+#include "core/module1.h"
 
 #include <QByteArray>
 #include <QString>
-
-class QLabel;
-struct SharedMenu;
-
-// A screen that shows settings: its number label (none on the selection
-// screen) and its copy of the shared menu.
-class SettingsScreen {
-public:
-    virtual ~SettingsScreen() = default;
-    virtual QLabel* NumberLabel() = 0;
-    virtual SharedMenu& Menu() = 0;
-};
 
 // <application folder>/Kelvora.config
 QString Config_Path();
@@ -39,5 +27,8 @@ void Config_Check();
 // Writes the record atomically; a failure is reported and returns false.
 bool Config_Save();
 void Config_Load();
+// Shows the settings on a screen, chosen by its name ("Form1", "Form2",
+// "Form3", compared exactly); any other name means the full-screen display.
+// Callers pass Screen_IdName(...), never a spelt-out name.
 void Config_Apply(const QString& screenName);
 void Config_AskSave();

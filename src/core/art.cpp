@@ -1,6 +1,7 @@
-#include "app/art.h"
+#include "core/art.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -39,12 +40,6 @@ QPixmap canvas(QSize size)
 
 } // namespace
 
-void App_SetupFonts()
-{
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")});
-}
-
 QColor Art_Ground()
 {
     return QColor(0x20, 0x26, 0x33);
@@ -55,6 +50,8 @@ void Art_DressWindow(QWidget* window, const QString& caption, QColor ground)
     window->setWindowTitle(caption);
     window->setAccessibleName(caption);
     window->setWindowIcon(Art_AppIcon());
+    if (!qobject_cast<QDialog*>(window))
+        window->setProperty("kelvoraWindow", true);
     if (!ground.isValid())
         return;
     QPalette pal = window->palette();

@@ -3,11 +3,21 @@
 // time, numbers drawn at random with a random sign, a blank, then the answer.
 // The engine knows nothing of widgets; a playing screen lends it its number
 // label, its flash timer, its sound cues and its two answer hooks.
-#include "app/module1.h"
+#include "core/module1.h"
 
 #include <QString>
 
-class NumberDisplay;
+// The full-screen number display as a round uses it: clear (the first clear
+// of a round creates the window), show without blocking, draw MaxText, close.
+class NumberDisplay {
+public:
+    virtual ~NumberDisplay() = default;
+    virtual void Display_Clear() = 0;
+    virtual void Display_Show() = 0;
+    virtual void Display_Catch() = 0;
+    // Closing a display that is not open does nothing.
+    virtual void Display_Close() = 0;
+};
 
 struct RoundRecord {
     qint16 Digits = 0;     // digits of every number in the round

@@ -3,8 +3,13 @@
 // step runs) when it is not loaded; unloading destroys it, safely even from
 // inside one of its own handlers, and does nothing when it is not loaded.
 // When the last screen is gone the program ends.
+//
+// The registry knows screens by ScreenId only. The top of the program tells
+// it how each screen is made, so that a screen can open another (MODE shows
+// the selection screen) without knowing its class.
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 // A fixed-size window with a title bar and a close box, no minimise or
 // maximise box: every screen but the full-screen display.
@@ -15,8 +20,32 @@ constexpr Qt::WindowFlags Screen_DialogFlags =
 
 enum class ScreenId : int { Form1, Form2, Form3, Form4, Form5, Form6, Form7, Form8, Count };
 
+// How a screen is made: `make` builds it, `load` runs its load step once it
+// is registered, so that what the load step calls can already find it.
+struct ScreenMaker {
+    std::function<QWidget*()> make;
+    std::function<void(QWidget*)> load;
+};
+void Screen_Define(ScreenId id, ScreenMaker maker);
+
+// The maker of T: `new T`, then `wire` (connections the top layer makes),
+// then T's load step.
+template <class T>
+void Screen_Define(std::function<void(T*)> wire = {})
+{
+    Screen_Define(T::Id, ScreenMaker{[] { return static_cast<QWidget*>(new T); },
+                                     [wire](QWidget* w) {
+                                         T* screen = static_cast<T*>(w);
+                                         if (wire)
+                                             wire(screen);
+                                         screen->Load();
+                                     }});
+}
+
+// The one instance of a screen, loaded on demand.
+QWidget* Screen_Load(ScreenId id);
+// The loaded instance, or nullptr.
 QWidget* Screen_Slot(ScreenId id);
-void Screen_Register(ScreenId id, QWidget* screen);
 void Screen_Unload(ScreenId id);
 bool Screen_IsLoaded(ScreenId id);
 
@@ -30,25 +59,16 @@ QString Screen_Name(const QWidget* screen);
 // screen on show stands in for it.
 QWidget* Screen_Active();
 
-// The loaded instance of T, or nullptr.
 template <class T>
 T* Screen_Find()
 {
     return static_cast<T*>(Screen_Slot(T::Id));
 }
 
-// The one instance of T, loaded on demand. T provides `static constexpr
-// ScreenId Id` and `void Load()`; Load runs after the screen is registered,
-// so that what it calls can already find the screen.
 template <class T>
 T* Screen_Get()
 {
-    if (T* loaded = Screen_Find<T>())
-        return loaded;
-    T* screen = new T;
-    Screen_Register(T::Id, screen);
-    screen->Load();
-    return screen;
+    return static_cast<T*>(Screen_Load(T::Id));
 }
 
 template <class T>

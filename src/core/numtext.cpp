@@ -1,4 +1,4 @@
-#include "app/numtext.h"
+#include "core/numtext.h"
 
 #include <cmath>
 #include <limits>
@@ -50,7 +50,8 @@ qsizetype readDecimal(const QString& s, qsizetype pos, double* value, bool allow
     return pos - start;
 }
 
-// Full-width forms an input method may produce, folded to ASCII.
+// Full-width forms an input method may produce, folded to ASCII. A Japanese
+// input method in kana mode types the long-vowel mark for the minus key.
 QString foldWidth(const QString& text)
 {
     QString out;
@@ -61,7 +62,7 @@ QString foldWidth(const QString& text)
             out += QChar(char16_t(u - 0xFF10 + '0'));
         else if (u == 0xFF0B)
             out += u'+';
-        else if (u == 0xFF0D || u == 0x2212)
+        else if (u == 0xFF0D || u == 0x2212 || u == 0x30FC)
             out += u'-';
         else if (u == 0xFF0E)
             out += u'.';

@@ -1,7 +1,7 @@
-#include "ranking/ranking.h"
+#include "rules/ranking.h"
 
-#include "app/desktop.h"
-#include "app/module1.h"
+#include "core/desktop.h"
+#include "core/module1.h"
 
 #include <QDir>
 #include <QFile>

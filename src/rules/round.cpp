@@ -1,8 +1,7 @@
-#include "game/round.h"
+#include "rules/round.h"
 
-#include "app/numtext.h"
-#include "app/random.h"
-#include "display/fulldisplay.h"
+#include "core/numtext.h"
+#include "core/random.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "app/screens.h"
+#include "core/screens.h"
 
-#include "app/desktop.h"
+#include "core/desktop.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -10,41 +10,63 @@
 
 namespace {
 
-std::array<QPointer<QWidget>, static_cast<int>(ScreenId::Count)>& screenSlots()
+constexpr std::size_t ScreenCount = static_cast<std::size_t>(ScreenId::Count);
+
+struct Registry {
+    std::array<QPointer<QWidget>, ScreenCount> loaded;
+    std::array<ScreenMaker, ScreenCount> makers;
+};
+
+Registry& registry()
 {
-    static std::array<QPointer<QWidget>, static_cast<int>(ScreenId::Count)> s;
-    return s;
+    static Registry r;
+    return r;
 }
 
-QPointer<QWidget>& slot(ScreenId id)
+std::size_t index(ScreenId id)
 {
-    return screenSlots()[static_cast<std::size_t>(id)];
+    return static_cast<std::size_t>(id);
 }
 
 } // namespace
 
-QWidget* Screen_Slot(ScreenId id)
+void Screen_Define(ScreenId id, ScreenMaker maker)
 {
-    return slot(id).data();
+    registry().makers[index(id)] = std::move(maker);
 }
 
-void Screen_Register(ScreenId id, QWidget* screen)
+QWidget* Screen_Load(ScreenId id)
 {
-    Q_ASSERT(!slot(id));
-    slot(id) = screen;
+    Registry& r = registry();
+    if (QWidget* loaded = r.loaded[index(id)].data())
+        return loaded;
+    const ScreenMaker& maker = r.makers[index(id)];
+    if (!maker.make)
+        qFatal("%s was never defined", qPrintable(Screen_IdName(id)));
+    QWidget* screen = maker.make();
+    r.loaded[index(id)] = screen;
+    if (maker.load)
+        maker.load(screen);
+    return screen;
+}
+
+QWidget* Screen_Slot(ScreenId id)
+{
+    return registry().loaded[index(id)].data();
 }
 
 bool Screen_IsLoaded(ScreenId id)
 {
-    return !slot(id).isNull();
+    return !registry().loaded[index(id)].isNull();
 }
 
 void Screen_Unload(ScreenId id)
 {
-    QWidget* screen = slot(id).data();
+    Registry& r = registry();
+    QWidget* screen = r.loaded[index(id)].data();
     if (!screen)
         return;
-    slot(id) = nullptr;
+    r.loaded[index(id)] = nullptr;
     // A screen being unloaded must not act any more: its timers stop now, a
     // modal loop it runs is ended, and it is destroyed once control is back
     // in the event loop (it may be the one whose handler is running).
@@ -56,7 +78,7 @@ void Screen_Unload(ScreenId id)
     screen->deleteLater();
 
     bool anyLoaded = false;
-    for (const auto& s : screenSlots())
+    for (const auto& s : r.loaded)
         anyLoaded = anyLoaded || !s.isNull();
     if (!anyLoaded)
         Desktop_Current().Quit();
@@ -71,8 +93,9 @@ QString Screen_Name(const QWidget* screen)
 {
     if (!screen)
         return {};
-    for (int i = 0; i < static_cast<int>(ScreenId::Count); ++i)
-        if (screenSlots()[static_cast<std::size_t>(i)] == screen)
+    const Registry& r = registry();
+    for (std::size_t i = 0; i < ScreenCount; ++i)
+        if (r.loaded[i] == screen)
             return Screen_IdName(static_cast<ScreenId>(i));
     return {};
 }
@@ -90,6 +113,6 @@ QWidget* Screen_Active()
 
 void Forms_UnloadAll()
 {
-    for (int i = 0; i < static_cast<int>(ScreenId::Count); ++i)
+    for (std::size_t i = 0; i < ScreenCount; ++i)
         Screen_Unload(static_cast<ScreenId>(i));
 }

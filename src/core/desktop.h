@@ -1,8 +1,8 @@
 #pragma once
 // Everything that waits on a person or leaves the program goes through here:
 // message boxes and questions, the sound devices, the end of the process. The
-// real desktop uses Qt's dialogs; tests install a scripted one that answers
-// from a queue and logs every message in order.
+// real desktop (at the top of the program) uses Qt's dialogs; tests install a
+// scripted one that answers from a queue and logs every message in order.
 #include <QString>
 #include <memory>
 
@@ -36,11 +36,3 @@ void Msg_Show(const QString& text, const QString& title);
 void Msg_Fail(const QString& text, const QString& title);
 // A Yes/No question; true only on Yes.
 bool Msg_Ask(const QString& text, const QString& title);
-
-// The real desktop: QMessageBox with Japanese button texts.
-class QtDesktop : public Desktop {
-public:
-    Reply Message(const QString& text, const QString& title, Buttons buttons, Tone tone) override;
-    std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) override;
-    void Quit() override;
-};

@@ -21,10 +21,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-// Maps the Windows faces the screens ask for onto the Japanese fonts a Debian
-// desktop has, so that glyphs and metrics do not depend on the locale.
-void App_SetupFonts();
-
 QIcon Art_AppIcon();
 // The product name on black: the title picture of the selection and
 // information screens.
@@ -43,7 +39,8 @@ PictureButton* Art_Button(QWidget* parent, const QString& caption, const QString
 // The colours of the playing screens' frame.
 QColor Art_Ground();
 // A window's caption (also its accessible name), the program's icon, and a
-// ground colour when `ground` is valid.
+// ground colour when `ground` is valid. A window that is not a dialog is
+// announced to assistive technology as a window.
 void Art_DressWindow(QWidget* window, const QString& caption, QColor ground = QColor());
 // A label's text colour and the ground it fills itself with.
 void Art_SetColours(QWidget* widget, QColor text, QColor ground);

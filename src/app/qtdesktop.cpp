@@ -1,43 +1,12 @@
-#include "app/desktop.h"
+#include "app/qtdesktop.h"
 
-#include "app/screens.h"
+#include "core/screens.h"
 #include "display/sound.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
-
-namespace {
-Desktop* current = nullptr;
-}
-
-Desktop& Desktop_Current()
-{
-    Q_ASSERT_X(current, "Desktop_Current", "no desktop installed");
-    return *current;
-}
-
-void Desktop_Install(Desktop* desktop)
-{
-    current = desktop;
-}
-
-void Msg_Show(const QString& text, const QString& title)
-{
-    Desktop_Current().Message(text, title, Desktop::Buttons::OK, Desktop::Tone::Info);
-}
-
-void Msg_Fail(const QString& text, const QString& title)
-{
-    Desktop_Current().Message(text, title, Desktop::Buttons::OK, Desktop::Tone::Warning);
-}
-
-bool Msg_Ask(const QString& text, const QString& title)
-{
-    return Desktop_Current().Message(text, title, Desktop::Buttons::YesNo, Desktop::Tone::Question)
-        == Desktop::Reply::Yes;
-}
 
 Desktop::Reply QtDesktop::Message(const QString& text, const QString& title, Buttons buttons, Tone tone)
 {
@@ -60,6 +29,8 @@ Desktop::Reply QtDesktop::Message(const QString& text, const QString& title, But
         box.exec();
         return Reply::OK;
     }
+    // Enter answers Yes, as the question's first button; Escape and the
+    // close box answer No, the answer that changes nothing.
     QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
     box.setDefaultButton(yes);

@@ -1,6 +1,7 @@
 #pragma once
-// The menu bar the three main screens share. Every item runs the same command
-// on each screen, except the exit item, which each screen connects itself.
+// The menu bar the three main screens share. This builds the item tree; the
+// top of the program connects the items to their commands, and each screen
+// connects its own exit item.
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -22,7 +23,9 @@ struct SharedMenu {
     QAction* IDMVersion = nullptr;
 };
 
-// Fills the bar with the whole item tree and connects the shared commands.
+// Fills the bar with the whole item tree.
 SharedMenu Menu_Build(QMenuBar* bar);
 // Enables or disables the two top menus (a round in progress locks them).
 void Menu_SetEnabled(SharedMenu& menu, bool enabled);
+// The check marks of IDMMax and IDMSound.
+void Menu_ShowChecks(SharedMenu& menu, bool maxDisplay, bool soundOff);

@@ -1,8 +1,9 @@
-#include "app/art.h"
-#include "app/desktop.h"
 #include "app/form2.h"
-#include "app/module1.h"
-#include "app/placement.h"
+#include "app/program.h"
+#include "app/qtdesktop.h"
+#include "core/art.h"
+#include "core/module1.h"
+#include "core/placement.h"
 
 #include <QApplication>
 
@@ -14,7 +15,7 @@ int main(int argc, char* argv[])
     // The program decides when it ends: once every screen is unloaded.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(Art_AppIcon());
-    App_SetupFonts();
+    App_Setup();
 
     Module1::AppDir_Set(QCoreApplication::applicationDirPath());
     QtDesktop desktop;

@@ -1,6 +1,6 @@
-#include "app/placement.h"
+#include "core/placement.h"
 
-#include "app/screens.h"
+#include "core/screens.h"
 
 #include <QGuiApplication>
 #include <QLayout>

@@ -1,6 +1,4 @@
-#include "app/menu.h"
-
-#include "ranking/ranking.h"
+#include "core/menu.h"
 
 #include <QAction>
 #include <QMenu>
@@ -8,6 +6,7 @@
 
 SharedMenu Menu_Build(QMenuBar* bar)
 {
+    bar->setAccessibleName(QStringLiteral("メニューバー"));
     SharedMenu m;
     m.IDMCustom = bar->addMenu(QStringLiteral("設定(&C)"));
     m.IDMColor = m.IDMCustom->addMenu(QStringLiteral("配色(&C)"));
@@ -29,17 +28,11 @@ SharedMenu Menu_Build(QMenuBar* bar)
     m.IDMHelp->addSeparator();
     m.IDMVersion = m.IDMHelp->addAction(QStringLiteral("バージョン情報(&V)"));
 
-    // The check marks show the settings, which only Config_Apply and the
-    // toggle commands change: a click must not tick them by itself.
+    // The check marks show the settings, which only Config_Apply changes: a
+    // click must not tick them by itself. This runs before any command that
+    // the click starts.
     for (QAction* toggle : {m.IDMMax, m.IDMSound})
         QObject::connect(toggle, &QAction::triggered, toggle, [toggle](bool checked) { toggle->setChecked(!checked); });
-
-    QObject::connect(m.IDMRefresh, &QAction::triggered, bar, [] { Ranking_Reset(); });
-
-    // Commands still to come are shown greyed rather than doing nothing.
-    for (QAction* pending : {m.IDMPlus, m.IDMMinus, m.IDMBack, m.IDMMax, m.IDMSound, m.IDMRCustom, m.IDMReadMe,
-                             m.IDMVersion})
-        pending->setEnabled(false);
     return m;
 }
 
@@ -47,4 +40,10 @@ void Menu_SetEnabled(SharedMenu& menu, bool enabled)
 {
     menu.IDMCustom->menuAction()->setEnabled(enabled);
     menu.IDMHelp->menuAction()->setEnabled(enabled);
+}
+
+void Menu_ShowChecks(SharedMenu& menu, bool maxDisplay, bool soundOff)
+{
+    menu.IDMMax->setChecked(maxDisplay);
+    menu.IDMSound->setChecked(soundOff);
 }

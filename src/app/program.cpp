@@ -1,0 +1,38 @@
+#include "app/program.h"
+
+#include "app/form2.h"
+#include "core/look.h"
+#include "core/menu.h"
+#include "display/form7.h"
+#include "game/form1.h"
+#include "game/form5.h"
+#include "ranking/form4.h"
+#include "rules/ranking.h"
+
+#include <QAction>
+
+void App_Setup()
+{
+    App_SetupFonts();
+    App_SetupAccessibility();
+    App_DefineScreens();
+}
+
+void App_DefineScreens()
+{
+    Screen_Define<Form1>([](Form1* f) { Menu_Wire(f->Menus); });
+    Screen_Define<Form2>([](Form2* f) { Menu_Wire(f->Menus); });
+    Screen_Define<Form4>();
+    Screen_Define<Form5>();
+    Screen_Define<Form7>();
+}
+
+void Menu_Wire(SharedMenu& m)
+{
+    QObject::connect(m.IDMRefresh, &QAction::triggered, m.IDMRefresh, [] { Ranking_Reset(); });
+
+    // Commands still to come are shown greyed rather than doing nothing.
+    for (QAction* pending : {m.IDMPlus, m.IDMMinus, m.IDMBack, m.IDMMax, m.IDMSound, m.IDMRCustom, m.IDMReadMe,
+                             m.IDMVersion})
+        pending->setEnabled(false);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// How the program is put together: the fonts, the accessibility of its
+// windows, how each screen is made, and which command each item of the
+// shared menu runs.
+struct SharedMenu;
+
+// Once, before the first screen is loaded (main, and every test program).
+void App_Setup();
+// Tells the screen registry how each of the eight screens is made.
+void App_DefineScreens();
+// Connects the shared menu's items, all but the exit item, to their commands.
+void Menu_Wire(SharedMenu& menu);

@@ -1,0 +1,11 @@
+#pragma once
+// The real desktop: Qt's message boxes with Japanese button texts, the wave
+// device, and the end of the event loop.
+#include "core/desktop.h"
+
+class QtDesktop : public Desktop {
+public:
+    Reply Message(const QString& text, const QString& title, Buttons buttons, Tone tone) override;
+    std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) override;
+    void Quit() override;
+};
