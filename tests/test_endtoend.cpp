@@ -64,7 +64,8 @@ private slots:
         QCOMPARE(seen, QStringList({"自動生成 | 設定ファイルが確認できません。自動生成します。 | OK",
                                     "自動生成 | ランキングファイルが確認できません。自動生成します。 | OK"}));
         QCOMPARE(app.read("Kelvora.config"), QByteArray("16711680\r\n255\r\n0\r\n#FALSE#\r\n#FALSE#\r\n0\r\n"));
-        QVERIFY(selection);
+        // The reports come before the selection screen shows.
+        QCOMPARE(selection->isVisible(), false);
         Forms_UnloadAll();
         QCOMPARE(boxes.quits, 1);
     }
@@ -105,6 +106,43 @@ private slots:
         QCOMPARE(seen, QStringList({"確認 | 設定が変更されています。保存しますか？ | はい/いいえ",
                                     "キャンセル報告 | 保存しませんでした。 | OK"}));
         QCOMPARE(boxes.quits, 1);
+    }
+
+    // Every question the program asks: Enter answers はい, Escape and the
+    // close box answer いいえ, whatever has the focus when the box opens.
+    void questionsPinTheirButtons_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("title");
+        for (const char* q : {"設定が変更されています。保存しますか？", "ゲーム中です。終了しますか？",
+                              "ランキングを初期化します。よろしいですか？"})
+            QTest::newRow(q) << QString::fromUtf8(q) << QStringLiteral("確認");
+    }
+    void questionsPinTheirButtons()
+    {
+        QFETCH(QString, question);
+        QFETCH(QString, title);
+        AppFixture app;
+        RealBoxes boxes;
+        Desktop_Install(&boxes);
+        const QList<std::pair<QString, bool>> ways{{"Enter", true}, {"Escape", false}, {"close box", false}};
+        for (const auto& [way, yes] : ways) {
+            QString defaultText, escapeText;
+            app.modal.Expect<QMessageBox>([&, way = way](QMessageBox* box) {
+                defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+                escapeText = box->escapeButton() ? box->escapeButton()->text() : QString();
+                if (way == "Enter")
+                    QTest::keyClick(box, Qt::Key_Return);
+                else if (way == "Escape")
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    box->close();
+            });
+            QCOMPARE(Msg_Ask(question, title), yes);
+            QCOMPARE(app.modal.Pending(), 0);
+            QCOMPARE(defaultText, QStringLiteral("はい"));
+            QCOMPARE(escapeText, QStringLiteral("いいえ"));
+        }
     }
 };
 

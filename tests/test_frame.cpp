@@ -86,9 +86,9 @@ private slots:
         Form2* selection = Screen_Get<Form2>();
         QVERIFY(!selection->isVisible());
         QCOMPARE(app.desktop.log, QStringList({Ok("自動生成", SettingsMissing), Ok("自動生成", RankingMissing)}));
-        QCOMPARE(app.read("Kelvora.config").size(), 39);
-        QCOMPARE(app.read("DATA/Data1.data").size(), 50);
-        QCOMPARE(app.read("DATA/Data2.data").size(), 38);
+        QCOMPARE(app.read("Kelvora.config"), QByteArray("16711680\r\n255\r\n0\r\n#FALSE#\r\n#FALSE#\r\n0\r\n"));
+        QCOMPARE(app.read("DATA/Data1.data"), QByteArray("AAAAAAAA\r\nBBBBBBBB\r\nCCCCCCCC\r\nDDDDDDDD\r\nEEEEEEEE\r\n"));
+        QCOMPARE(app.read("DATA/Data2.data"), QByteArray("150000\r\n130000\r\n100000\r\n70000\r\n50000\r\n"));
         QCOMPARE(Module1::Initialized, FlagTrue);
         QCOMPARE(selection->windowTitle(), QStringLiteral("Kelvora-選択-"));
     }
@@ -99,7 +99,7 @@ private slots:
         AppFixture app;
         app.writeDefaults();
         Form1* training = openTraining();
-        QVERIFY(training);
+        QVERIFY2(training, "Training Mode opened no training screen");
         QFile::remove(app.path("Kelvora.config"));
         QFile::remove(app.path("DATA/Data1.data"));
         Module1::Settings.MaxDisplay = FlagTrue;
@@ -250,7 +250,7 @@ private slots:
 
         app.desktop.Answer({true});
         training->close();
-        QCOMPARE(app.desktop.log.size(), 2);
+        QCOMPARE(app.desktop.log, QStringList({YesNo("確認", EndInGame), YesNo("確認", EndInGame)}));
         QVERIFY(noScreenLoaded());
         QCOMPARE(app.desktop.quits, 1);
         QCOMPARE(app.desktop.sound.last(), QStringLiteral("Form1 Close"));

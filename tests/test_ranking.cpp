@@ -18,10 +18,12 @@ class RankingTest : public QObject {
 private slots:
     void defaultBytes()
     {
-        QCOMPARE(Ranking_Bytes(Ranking_DefaultNames(), false), Names);
-        QCOMPARE(Ranking_Bytes(Ranking_DefaultScores(), false), Scores);
-        QCOMPARE(Names.size(), 50);
-        QCOMPARE(Scores.size(), 38);
+        const QByteArray names = Ranking_Bytes(Ranking_DefaultNames(), false);
+        const QByteArray scores = Ranking_Bytes(Ranking_DefaultScores(), false);
+        QCOMPARE(names, Names);
+        QCOMPARE(scores, Scores);
+        QCOMPARE(names.size(), 50);
+        QCOMPARE(scores.size(), 38);
         QCOMPARE(Ranking_Bytes(Ranking_DefaultScores(), true), Scores + "\r\n");
     }
 

@@ -24,8 +24,9 @@ class SettingsTest : public QObject {
 private slots:
     void defaultFileBytes()
     {
-        QCOMPARE(Config_Format(SettingsRecord{}), DefaultFile);
-        QCOMPARE(DefaultFile.size(), 39);
+        const QByteArray written = Config_Format(SettingsRecord{});
+        QCOMPARE(written, DefaultFile);
+        QCOMPARE(written.size(), 39);
     }
 
     void formatWritesEveryField()

@@ -263,14 +263,17 @@ private slots:
         QCOMPARE(app.desktop.log, QStringList({Ok("確認", "数値を入力してください"), Ok("確認", "数値を入力してください")}));
         QVERIFY(d->isVisible());
         QCOMPARE(Module1::Answer, 0);
+        // Beyond 32 bits is not a number the round could have summed.
         QTest::keyClicks(d->Text1, "99999999999");
         QTest::keyClick(d->Text1, Qt::Key_Return);
-        QCOMPARE(app.desktop.log.size(), 3);
+        const QStringList refusedThrice(3, Ok("確認", "数値を入力してください"));
+        QCOMPARE(app.desktop.log, refusedThrice);
+        QCOMPARE(d->Text1->text(), QString());
         QTest::keyClicks(d->Text1, "  -35.4 ");
         QTest::keyClick(d->Text1, Qt::Key_Return);
         QCOMPARE(Module1::Answer, -35);
         QCOMPARE(d->result(), int(QDialog::Accepted));
-        QCOMPARE(app.desktop.log.size(), 3);
+        QCOMPARE(app.desktop.log, refusedThrice);
     }
 
     // During a round only the close box reacts; afterwards a new START runs a
