@@ -107,13 +107,38 @@ private slots:
         QTest::newRow("LF only") << QByteArray("a\nb\nc\nd\ne\n") << QStringList({"a", "b", "c", "d", "e"});
         QTest::newRow("UTF-8 name") << QByteArray("山田\r\n2\r\n3\r\n4\r\n5\r\n")
                                     << QStringList({"山田", "2", "3", "4", "5"});
+        // A name cut in the middle of a character spoils only its own line.
+        QTest::newRow("broken ending stays on its line") << QByteArray("A\xE5\xB1\r\nB\r\n3\r\n4\r\n5\r\n")
+                                                         << QStringList({QStringLiteral("A") + QChar(0xDCE5) + QChar(0xDCB1), "B", "3", "4", "5"});
+        QTest::newRow("byte-order mark is not a name") << QByteArray("\xEF\xBB\xBF" "AB\r\n2\r\n3\r\n4\r\n5\r\n")
+                                                       << QStringList({"AB", "2", "3", "4", "5"});
     }
     void readLines()
     {
         QFETCH(QByteArray, content);
         QFETCH(QStringList, lines);
-        const RankingColumn got = Ranking_Lines(content);
-        QCOMPARE(QStringList(got.begin(), got.end()), lines);
+        const RankingFile got = Ranking_Lines(content);
+        QCOMPARE(QStringList(got.lines.begin(), got.lines.end()), lines);
+        QCOMPARE(got.bom, content.startsWith("\xEF\xBB\xBF"));
+    }
+
+    // Whatever a file holds, a save writes its five lines back byte for byte:
+    // characters cut short, bytes that are no UTF-8 at all (a Shift_JIS
+    // name), a byte-order mark.
+    void everyLineComesBackByteForByte_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("cut character") << QByteArray("A\xE5\xB1\r\nB\r\nC\r\nD\r\nE\r\n");
+        QTest::newRow("Shift_JIS") << QByteArray("\x8E\x52\x93\x63\r\nB\r\nC\r\nD\r\nE\r\n");
+        QTest::newRow("overlong and surrogate forms") << QByteArray("\xC0\xAF\r\n\xED\xA0\x80\r\n\xF4\x90\x80\x80\r\n\xFF\r\nE\r\n");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF山田\r\nB\r\nC\r\nD\r\nE\r\n");
+        QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80\r\nB\r\nC\r\nD\r\nE\r\n");
+    }
+    void everyLineComesBackByteForByte()
+    {
+        QFETCH(QByteArray, content);
+        const RankingFile file = Ranking_Lines(content);
+        QCOMPARE(Ranking_Bytes(file.lines, true, file.bom), content + "\r\n");
     }
 
     // Reading and saving an unchanged table: five lines and one empty line,
@@ -123,14 +148,14 @@ private slots:
         AppFixture app;
         const QByteArray names = "  lead\r\n\"quoted\"\r\n山田\r\n<b>x</b>\r\nE&E\r\nsixth\r\n";
         app.write("DATA/Data1.data", names);
-        app.write("DATA/Data2.data", Scores);
+        app.write("DATA/Data2.data", "\xEF\xBB\xBF" + Scores);
         Form4* ranking = Screen_Get<Form4>();
         QCOMPARE(ranking->Label1[3]->text(), QStringLiteral("DDDDDDDD"));  // before any read
         ranking->fileread();
         QCOMPARE(ranking->Label1[0]->text(), QStringLiteral("  lead"));
         ranking->filesave();
         QCOMPARE(app.read("DATA/Data1.data"), QByteArray("  lead\r\n\"quoted\"\r\n山田\r\n<b>x</b>\r\nE&E\r\n\r\n"));
-        QCOMPARE(app.read("DATA/Data2.data"), Scores + "\r\n");
+        QCOMPARE(app.read("DATA/Data2.data"), "\xEF\xBB\xBF" + Scores + "\r\n");
         QVERIFY(app.desktop.log.isEmpty());
     }
 

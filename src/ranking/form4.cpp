@@ -58,19 +58,23 @@ Form4::Form4()
 
 void Form4::fileread()
 {
-    RankingColumn column;
-    if (Ranking_Read(Ranking_NamesPath(), &column))
+    RankingFile file;
+    if (Ranking_Read(Ranking_NamesPath(), &file)) {
         for (int i = 0; i < 5; ++i)
-            Label1[i]->setText(column[i]);
-    if (Ranking_Read(Ranking_ScoresPath(), &column))
+            Label1[i]->setText(file.lines[i]);
+        namesBom = file.bom;
+    }
+    if (Ranking_Read(Ranking_ScoresPath(), &file)) {
         for (int i = 0; i < 5; ++i)
-            Label2[i]->setText(column[i]);
+            Label2[i]->setText(file.lines[i]);
+        scoresBom = file.bom;
+    }
 }
 
 void Form4::filesave()
 {
-    Ranking_Write(Ranking_NamesPath(), Names(), true);
-    Ranking_Write(Ranking_ScoresPath(), Scores(), true);
+    Ranking_Write(Ranking_NamesPath(), Names(), true, namesBom);
+    Ranking_Write(Ranking_ScoresPath(), Scores(), true, scoresBom);
 }
 
 RankingColumn Form4::Names() const

@@ -31,4 +31,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Whether each file began with a byte-order mark when it was read.
+    bool namesBom = false;
+    bool scoresBom = false;
 };

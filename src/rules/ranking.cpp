@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 QString Ranking_NamesPath()
 {
@@ -32,12 +30,91 @@ RankingColumn Ranking_DefaultScores()
             QStringLiteral("50000")};
 }
 
-QByteArray Ranking_Bytes(const RankingColumn& column, bool trailingEmptyLine)
+namespace {
+
+const QByteArray Bom = "\xEF\xBB\xBF";
+
+// A byte that is not part of valid UTF-8 is held as the lone surrogate
+// U+DC80..U+DCFF, which no valid text contains, and written back as itself.
+constexpr char16_t EscapeBase = 0xDC00;
+
+// The length of the valid UTF-8 sequence at s[i], or 0.
+int sequenceLength(const QByteArray& s, qsizetype i)
 {
-    QStringEncoder encode(QStringConverter::System);
+    const auto byte = [&](qsizetype k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    const unsigned b = byte(i);
+    int length = 0;
+    unsigned low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0)
+            low = 0xA0;  // no overlong forms
+        if (b == 0xED)
+            high = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0)
+            low = 0x90;
+        if (b == 0xF4)
+            high = 0x8F;  // nothing beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (byte(i + 1) < low || byte(i + 1) > high)
+        return 0;
+    for (int k = 2; k < length; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
+            return 0;
+    return length;
+}
+
+QString decodeLine(const QByteArray& line)
+{
+    QString text;
+    text.reserve(line.size());
+    for (qsizetype i = 0; i < line.size();) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (b < 0x80) {
+            text += QChar(char16_t(b));
+            ++i;
+        } else if (const int length = sequenceLength(line, i)) {
+            text += QString::fromUtf8(line.constData() + i, length);
+            i += length;
+        } else {
+            text += QChar(char16_t(EscapeBase + b));
+            ++i;
+        }
+    }
+    return text;
+}
+
+QByteArray encodeLine(const QString& text)
+{
     QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += QString(text.constData() + i, 2).toUtf8();
+            ++i;
+        } else if (c.unicode() >= EscapeBase + 0x80 && c.unicode() <= EscapeBase + 0xFF) {
+            out += char(c.unicode() - EscapeBase);
+        } else {
+            out += QString(c).toUtf8();  // a stray surrogate becomes U+FFFD
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray Ranking_Bytes(const RankingColumn& column, bool trailingEmptyLine, bool bom)
+{
+    QByteArray out = bom ? Bom : QByteArray();
     for (const QString& text : column) {
-        out += QByteArray(encode(text));
+        out += encodeLine(text);
         out += "\r\n";
     }
     if (trailingEmptyLine)
@@ -45,12 +122,12 @@ QByteArray Ranking_Bytes(const RankingColumn& column, bool trailingEmptyLine)
     return out;
 }
 
-RankingColumn Ranking_Lines(const QByteArray& content)
+RankingFile Ranking_Lines(const QByteArray& content)
 {
-    QStringDecoder decode(QStringConverter::System);
-    RankingColumn column;
-    qsizetype pos = 0;
-    for (QString& text : column) {
+    RankingFile file;
+    file.bom = content.startsWith(Bom);
+    qsizetype pos = file.bom ? Bom.size() : 0;
+    for (QString& text : file.lines) {
         if (pos >= content.size())
             break;
         qsizetype end = content.indexOf('\n', pos);
@@ -59,23 +136,24 @@ RankingColumn Ranking_Lines(const QByteArray& content)
         QByteArray line = content.mid(pos, end - pos);
         if (line.endsWith('\r'))
             line.chop(1);
-        text = decode(line);
+        text = decodeLine(line);
         pos = end + 1;
     }
-    return column;
+    return file;
 }
 
-bool Ranking_Write(const QString& path, const RankingColumn& column, bool trailingEmptyLine)
+bool Ranking_Write(const QString& path, const RankingColumn& column, bool trailingEmptyLine, bool bom)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(Ranking_Bytes(column, trailingEmptyLine)) >= 0 && file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.write(Ranking_Bytes(column, trailingEmptyLine, bom)) >= 0
+        && file.commit())
         return true;
     Msg_Fail(QStringLiteral("ランキングファイルを保存できませんでした。\n") + path, QStringLiteral("保存報告"));
     return false;
 }
 
-bool Ranking_Read(const QString& path, RankingColumn* column)
+bool Ranking_Read(const QString& path, RankingFile* into)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -83,7 +161,7 @@ bool Ranking_Read(const QString& path, RankingColumn* column)
         return false;
     }
     // Five names or scores; a few kilobytes is more than any ranking file.
-    *column = Ranking_Lines(file.read(64 * 1024));
+    *into = Ranking_Lines(file.read(64 * 1024));
     return true;
 }
 

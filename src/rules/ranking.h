@@ -7,6 +7,13 @@
 
 using RankingColumn = std::array<QString, 5>;
 
+// A ranking file as read: its five lines, and whether it began with a UTF-8
+// byte-order mark, which a save puts back.
+struct RankingFile {
+    RankingColumn lines;
+    bool bom = false;
+};
+
 // <application folder>/DATA/Data1.data and Data2.data
 QString Ranking_NamesPath();
 QString Ranking_ScoresPath();
@@ -14,17 +21,20 @@ QString Ranking_ScoresPath();
 RankingColumn Ranking_DefaultNames();
 RankingColumn Ranking_DefaultScores();
 
-// The bytes of a column in the system's encoding: five CR LF-terminated
-// lines, and with `trailingEmptyLine` one more CR LF (the layout of a save).
-QByteArray Ranking_Bytes(const RankingColumn& column, bool trailingEmptyLine);
+// The bytes of a column: five CR LF-terminated lines in UTF-8, the system's
+// encoding, and with `trailingEmptyLine` one more CR LF (the layout of a
+// save); with `bom`, a byte-order mark first.
+QByteArray Ranking_Bytes(const RankingColumn& column, bool trailingEmptyLine, bool bom = false);
 // The first five lines of a file, each raw (everything before its line end);
-// missing lines are empty, lines after the fifth are ignored.
-RankingColumn Ranking_Lines(const QByteArray& content);
+// missing lines are empty, lines after the fifth are ignored. Each line is
+// decoded on its own, and bytes that are not UTF-8 are kept as they are, so
+// that every line is written back byte for byte.
+RankingFile Ranking_Lines(const QByteArray& content);
 
 // Writes a column atomically; a failure is reported and returns false.
-bool Ranking_Write(const QString& path, const RankingColumn& column, bool trailingEmptyLine);
-// Reads a column; an unreadable file is reported and returns false.
-bool Ranking_Read(const QString& path, RankingColumn* column);
+bool Ranking_Write(const QString& path, const RankingColumn& column, bool trailingEmptyLine, bool bom = false);
+// Reads a file; an unreadable file is reported and returns false.
+bool Ranking_Read(const QString& path, RankingFile* file);
 
 // If either file is missing: says so and writes the default ranking.
 void Ranking_Check();
