@@ -39,7 +39,14 @@ case "${1:-}" in
     exec ctest --preset default ;;
   bench)
     install_packages; build
-    for b in build/bench/bench_*; do [ -x "$b" ] && QT_QPA_PLATFORM=offscreen "$b"; done ;;
+    # Every benchmark runs, even after one misses its budget; the command
+    # fails if any did.
+    status=0
+    for b in build/bench/bench_*; do
+      [ -f "$b" ] && [ -x "$b" ] || continue
+      QT_QPA_PLATFORM=offscreen "$b" || status=1
+    done
+    exit $status ;;
   *)
     echo "usage: $0 play|test|bench" >&2; exit 2 ;;
 esac

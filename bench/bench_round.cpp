@@ -39,8 +39,11 @@ long rssKiB()
     return -1;
 }
 
+bool allWithin = true;
+
 void report(const char* what, double value, const char* unit, double budget)
 {
+    allWithin = allWithin && value <= budget;
     std::printf("%-44s %10.3f %-3s (budget %g %s) %s\n", what, value, unit, budget, unit,
                 value <= budget ? "ok" : "OVER");
 }
@@ -101,5 +104,5 @@ int main(int argc, char** argv)
     report("ranking files read + atomic save", double(t.nsecsElapsed()) / 1e6 / files, "ms", 20);
 
     report("resident memory with the training screen", double(rssKiB()) / 1024.0, "MiB", 80);
-    return 0;
+    return allWithin ? 0 : 1;
 }

@@ -66,6 +66,8 @@ private slots:
         QTest::newRow("leading point") << ".5" << true << 0;
         QTest::newRow("full-width digits") << "３５" << true << 35;
         QTest::newRow("full-width minus") << "－３５" << true << -35;
+        QTest::newRow("kana-mode minus") << "ー３５" << true << -35;
+        QTest::newRow("kana-mode minus, ASCII digits") << " ー35" << true << -35;
         QTest::newRow("ideographic blanks") << "\u3000４２\u3000" << true << 42;
         QTest::newRow("largest") << "2147483647" << true << 2147483647;
         QTest::newRow("smallest") << "-2147483648" << true << int(-2147483648LL);

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -257,6 +258,11 @@ private slots:
         QCOMPARE(d->Text1->text(), QStringLiteral("12"));
         QTest::keyClicks(d->Text1, "ABC");
         QCOMPARE(d->Text1->text(), QStringLiteral("12ABC"));
+        // Text an input method commits is filtered the same way.
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("x３y"));
+        QCoreApplication::sendEvent(d->Text1, &commit);
+        QCOMPARE(d->Text1->text(), QStringLiteral("12ABC３"));
         QTest::keyClick(d->Text1, Qt::Key_Return);
         QCOMPARE(d->Text1->text(), QString());
         QTest::keyClick(d->Text1, Qt::Key_Enter);

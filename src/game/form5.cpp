@@ -7,6 +7,7 @@
 #include "core/numtext.h"
 #include "core/placement.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -42,11 +43,27 @@ bool Form5::Text1_KeyPress(int key, const QString& text)
     return text.size() == 1 && text[0] >= u'a' && text[0] <= u'z';
 }
 
+QString Form5::Text1_Commit(const QString& committed)
+{
+    QString kept;
+    for (QChar c : committed)
+        if (!(c >= u'a' && c <= u'z'))
+            kept += c;
+    return kept;
+}
+
 bool Form5::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Text1 && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         return Text1_KeyPress(key->key(), key->text());
+    }
+    if (watched == Text1 && event->type() == QEvent::InputMethod) {
+        // An input method delivers typed text as a commit, not as keys.
+        auto* im = static_cast<QInputMethodEvent*>(event);
+        const QString kept = Text1_Commit(im->commitString());
+        if (kept != im->commitString())
+            im->setCommitString(kept, im->replacementStart(), im->replacementLength());
     }
     return QDialog::eventFilter(watched, event);
 }

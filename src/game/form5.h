@@ -19,6 +19,9 @@ public:
 
     // The key handler of Text1; true when the key was handled (or swallowed).
     bool Text1_KeyPress(int key, const QString& text);
+    // What an input method commits, with the keys Text1_KeyPress would have
+    // swallowed taken out.
+    static QString Text1_Commit(const QString& committed);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
