@@ -47,11 +47,13 @@ QColor Art_Ground()
 
 void Art_DressWindow(QWidget* window, const QString& caption, QColor ground)
 {
+    // Marked before anything announces the window to assistive technology,
+    // which asks for its role once and keeps the answer.
+    if (!qobject_cast<QDialog*>(window))
+        window->setProperty("kelvoraWindow", true);
     window->setWindowTitle(caption);
     window->setAccessibleName(caption);
     window->setWindowIcon(Art_AppIcon());
-    if (!qobject_cast<QDialog*>(window))
-        window->setProperty("kelvoraWindow", true);
     if (!ground.isValid())
         return;
     QPalette pal = window->palette();
