@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/form2.h"
+#include "app/settingscommands.h"
 #include "core/look.h"
 #include "core/menu.h"
 #include "display/form7.h"
@@ -29,10 +30,15 @@ void App_DefineScreens()
 
 void Menu_Wire(SharedMenu& m)
 {
-    QObject::connect(m.IDMRefresh, &QAction::triggered, m.IDMRefresh, [] { Ranking_Reset(); });
+    const std::pair<QAction*, void (*)()> commands[] = {
+        {m.IDMPlus, Color_Plus},     {m.IDMMinus, Color_Minus},   {m.IDMBack, Color_Back},
+        {m.IDMMax, Max_Toggle},      {m.IDMSound, Sound_Toggle},  {m.IDMRefresh, Ranking_Reset},
+        {m.IDMRCustom, Config_Reset},
+    };
+    for (const auto& [item, command] : commands)
+        QObject::connect(item, &QAction::triggered, item, [command = command] { command(); });
 
     // Commands still to come are shown greyed rather than doing nothing.
-    for (QAction* pending : {m.IDMPlus, m.IDMMinus, m.IDMBack, m.IDMMax, m.IDMSound, m.IDMRCustom, m.IDMReadMe,
-                             m.IDMVersion})
+    for (QAction* pending : {m.IDMReadMe, m.IDMVersion})
         pending->setEnabled(false);
 }

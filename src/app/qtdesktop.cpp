@@ -4,6 +4,7 @@
 #include "display/sound.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -37,6 +38,17 @@ Desktop::Reply QtDesktop::Message(const QString& text, const QString& title, But
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes ? Reply::Yes : Reply::No;
+}
+
+Colour QtDesktop::Color_Choose(Colour initial)
+{
+    // Qt's own dialog always shows its custom colours beside the basic ones.
+    QColorDialog dialog(Colour_ToQColor(initial), Screen_Active());
+    dialog.setWindowTitle(QStringLiteral("色の設定"));
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return initial;
+    return Colour_FromQColor(dialog.selectedColor());
 }
 
 std::unique_ptr<SoundDevice> QtDesktop::Sound_Create(const QString& owner)

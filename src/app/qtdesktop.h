@@ -1,11 +1,12 @@
 #pragma once
-// The real desktop: Qt's message boxes with Japanese button texts, the wave
-// device, and the end of the event loop.
+// The real desktop: Qt's message boxes with Japanese button texts, Qt's
+// colour dialog, the wave device, and the end of the event loop.
 #include "core/desktop.h"
 
 class QtDesktop : public Desktop {
 public:
     Reply Message(const QString& text, const QString& title, Buttons buttons, Tone tone) override;
+    Colour Color_Choose(Colour initial) override;
     std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) override;
     void Quit() override;
 };

@@ -1,8 +1,11 @@
 #pragma once
 // Everything that waits on a person or leaves the program goes through here:
-// message boxes and questions, the sound devices, the end of the process. The
+// message boxes and questions, the colour chooser, the sound devices, the end
+// of the process. The
 // real desktop (at the top of the program) uses Qt's dialogs; tests install a
 // scripted one that answers from a queue and logs every message in order.
+#include "core/module1.h"
+
 #include <QString>
 #include <memory>
 
@@ -20,6 +23,9 @@ public:
     // Shows a modal message box and returns the button pressed. A Yes/No box
     // closed any other way answers No.
     virtual Reply Message(const QString& text, const QString& title, Buttons buttons, Tone tone) = 0;
+    // The colour chooser, opened on `initial` with its custom colours shown;
+    // the colour chosen, or `initial` when it was cancelled.
+    virtual Colour Color_Choose(Colour initial) = 0;
     // A new sound device for a playing screen (its owner's name, for logs).
     virtual std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) = 0;
     // Asked once every screen is unloaded: end the process.

@@ -48,8 +48,12 @@ void State_Reset();
 } // namespace Module1
 
 #include <QColor>
-// 0x00BBGGRR as a QColor.
+// 0x00BBGGRR as a QColor, and back.
 inline QColor Colour_ToQColor(Colour c)
 {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+inline Colour Colour_FromQColor(const QColor& c)
+{
+    return static_cast<Colour>(c.red() | (c.green() << 8) | (c.blue() << 16));
 }

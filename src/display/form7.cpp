@@ -1,43 +1,53 @@
 #include "display/form7.h"
 
 #include "core/art.h"
-#include "core/look.h"
 #include "core/numtext.h"
+#include "display/calibrate.h"
 #include "rules/config.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-QRect screenRect()
-{
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry() : QRect(0, 0, 640, 480);
-}
+// The size the layout gives the display, used while no calibrated size can
+// be drawn (0 before the first calibration, or a hand-edited file).
+constexpr int LayoutPoints = 72;
 
 } // namespace
 
 Form7::Form7()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    , covered(Display_Screen())
 {
     Art_DressWindow(this, QStringLiteral("Kelvora-最大画面-"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    setFont(Display_Font(LayoutPoints));
+    if (covered)
+        setScreen(covered);
     setGeometry(screenRect());
-    canvas = QPixmap(screenRect().size());
+    canvas = Display_Device(covered, screenRect().size());
     canvas.fill(Colour_ToQColor(back));
-    setFont(Face_Font(Face::PGothic, 72));
+    canvasGround = back;
 }
 
 void Form7::Load()
 {
     Config_Apply(Screen_IdName(Id));
     Cls();
+}
+
+QRect Form7::screenRect() const
+{
+    return covered ? covered->geometry() : QRect(0, 0, 640, 480);
 }
 
 void Form7::SetForeColor(Colour colour)
@@ -52,13 +62,27 @@ void Form7::SetBackColor(Colour colour)
 
 void Form7::Cls()
 {
-    canvas.fill(Colour_ToQColor(back));
-    update();
+    // Only what the last drawing touched needs erasing, unless the ground
+    // itself changed.
+    QRect erased = inked;
+    if (canvasGround != back) {
+        canvas.fill(Colour_ToQColor(back));
+        canvasGround = back;
+        erased = rect();
+    } else if (!inked.isEmpty()) {
+        QPainter p(&canvas);
+        p.fillRect(inked, Colour_ToQColor(back));
+    }
+    inked = QRect();
+    if (!erased.isEmpty())
+        update(erased);
 }
 
 void Form7::ShowFull()
 {
-    setGeometry(screenRect());
+    const QRect r = screenRect();
+    if (geometry() != r)
+        setGeometry(r);
     if (!isVisible())
         show();
 }
@@ -68,12 +92,18 @@ void Form7::catch_()
     const auto& s = Module1::Settings;
     const double v = Num_Leading(Module1::MaxText);
     fore = v > 0 ? s.PlusColor : s.MinusColor;
+    // Without sign: the colour alone tells it.
+    const QString text = Num_Text(static_cast<qint64>(std::min(std::fabs(v), 9.0e18)));
+
     QFont f = font();
-    // 0 means never calibrated (a hand-edited file can switch the display on
-    // without a size): the layout's 72 points are shown rather than nothing.
-    f.setPointSize(s.MaxFontSize > 0 ? s.MaxFontSize : 72);
+    f.setPointSize(s.MaxFontSize > 0 ? s.MaxFontSize : LayoutPoints);
+    // A size far beyond any calibration (from a hand-edited file) has no
+    // trustworthy metrics; the layout's size is drawn instead.
+    if (!Font_Sane(f, canvas, text))
+        f.setPointSize(LayoutPoints);
+    drawnPoints = f.pointSize();
     setFont(f);
-    const QString text = Num_Text(static_cast<qint64>(std::fabs(v)));
+
     const QFontMetricsF metrics(f, &canvas);
     const double w = metrics.horizontalAdvance(text);
     const double h = metrics.height();
@@ -82,16 +112,23 @@ void Form7::catch_()
     const double y = scr.height() / 2.0 - h / 2.0;
     if (Module1::MaxText.isEmpty())
         return;
+
+    const QPointF baseline(x, y + metrics.ascent());
     QPainter p(&canvas);
     p.setFont(f);
     p.setPen(Colour_ToQColor(fore));
-    p.drawText(QPointF(x, y + metrics.ascent()), text);
+    p.drawText(baseline, text);
     p.end();
-    update();
+    // The glyphs' own box, with a margin for antialiasing, clipped to the screen.
+    const QRect ink = metrics.boundingRect(text).translated(baseline).toAlignedRect().adjusted(-4, -4, 4, 4) & rect();
+    inked |= ink;
+    update(ink);
 }
 
-void Form7::paintEvent(QPaintEvent*)
+void Form7::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    p.drawPixmap(0, 0, canvas);
+    const QRect r = event->rect();
+    const qreal dpr = canvas.devicePixelRatio();
+    p.drawImage(r, canvas, QRectF(r.topLeft() * dpr, r.size() * dpr));
 }

@@ -1,15 +1,18 @@
 #pragma once
 // The full-screen number display: a borderless window over the whole screen
 // that draws one number at a time, centred, coloured by its sign. What is
-// drawn stays on the window until it is cleared.
+// drawn stays on the window until it is cleared, also while the window is
+// covered.
 #include "core/look.h"
 #include "core/module1.h"
 #include "core/screens.h"
 #include "core/settingsscreen.h"
 
-#include <QColor>
-#include <QPixmap>
+#include <QImage>
+#include <QPointer>
 #include <QWidget>
+
+#include <QScreen>
 
 class Form7 : public QWidget, public SettingsScreen {
     Q_OBJECT
@@ -23,31 +26,43 @@ public:
     void SetForeColor(Colour colour);
     void SetBackColor(Colour colour);
     Colour ForeColor() const { return fore; }
-    // The settings show as the text colour and the ground; there is no menu.
+    Colour BackColor() const { return back; }
     void Settings_ShowColours(Colour foreColour, Colour backColour) override
     {
         SetForeColor(foreColour);
         SetBackColor(backColour);
     }
     void Settings_ShowChecks(bool, bool) override {}
-    Colour BackColor() const { return back; }
 
     // Erases the drawing to the background colour.
     void Cls();
-    // Shows the window over the whole screen without taking the focus.
+    // Shows the window over its screen without taking the focus.
     void ShowFull();
-    // Draws MaxText: its absolute value, centred, in the plus colour when the
-    // value is positive and the minus colour otherwise; nothing when empty.
-    // (The name is a keyword in C++, hence the underscore.)
+    // Draws MaxText: its absolute value, centred on the screen, in the plus
+    // colour when the value is positive and the minus colour otherwise;
+    // nothing when it is empty. ("catch" is a keyword in C++.)
     void catch_();
 
-    const QPixmap& Canvas() const { return canvas; }
+    // What the window shows, in the covered screen's pixels.
+    const QImage& Canvas() const { return canvas; }
+    // The screen the window covers: the one the active screen was on when
+    // the round created it.
+    QScreen* CoveredScreen() const { return covered; }
+    // The point size of the last drawing.
+    int DrawnPoints() const { return drawnPoints; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap canvas;
+    // Where and how large the covered screen is, in its own pixels.
+    QRect screenRect() const;
+
+    QPointer<QScreen> covered;
+    QImage canvas;
+    QRect inked;                 // the part of the canvas the last drawing touched
+    Colour canvasGround = -1;    // the colour the canvas was last filled with
     Colour fore = Layout_Green;  // until the settings are applied
     Colour back = Layout_Black;
+    int drawnPoints = 0;
 };

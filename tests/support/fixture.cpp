@@ -41,8 +41,12 @@ void AppFixture::Verify()
     if (!desktop.answers.isEmpty())
         QTest::qFail(qPrintable(QStringLiteral("%1 scripted answers nobody asked for").arg(desktop.answers.size())),
                      __FILE__, __LINE__);
+    if (!desktop.colours.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("%1 scripted colours nobody chose").arg(desktop.colours.size())),
+                     __FILE__, __LINE__);
     desktop.unexpected.clear();
     desktop.answers.clear();
+    desktop.colours.clear();
 }
 
 QString AppFixture::path(const QString& relative) const

@@ -3,9 +3,10 @@
 // temporary directory, the program-wide state of a new run, the screens
 // defined as the program defines them, and the scripted desktop installed.
 //
-// As the test ends the fixture fails it for every question nobody scripted,
-// every scripted answer nobody asked for and every expected modal window
-// that never opened; then it unloads whatever screens are left.
+// As the test ends the fixture fails it for every question or chooser nobody
+// scripted, every scripted answer or colour nobody asked for and every
+// expected modal window that never opened; then it unloads whatever screens
+// are left.
 #include "core/art.h"
 #include "support/modals.h"
 #include "support/scripted.h"

@@ -28,6 +28,8 @@ void ScriptedDesktop::Answer(std::initializer_list<bool> yes)
 
 Desktop::Reply ScriptedDesktop::Message(const QString& text, const QString& title, Buttons buttons, Tone)
 {
+    if (whileShown)
+        whileShown(text);
     if (buttons == Buttons::OK) {
         log << Ok(title, text);
         return Reply::OK;
@@ -38,6 +40,16 @@ Desktop::Reply ScriptedDesktop::Message(const QString& text, const QString& titl
         return Reply::No;
     }
     return answers.dequeue();
+}
+
+Colour ScriptedDesktop::Color_Choose(Colour initial)
+{
+    log << Chooser(initial);
+    if (colours.isEmpty()) {
+        unexpected << Chooser(initial);
+        return initial;
+    }
+    return colours.dequeue().value_or(initial);
 }
 
 std::unique_ptr<SoundDevice> ScriptedDesktop::Sound_Create(const QString& owner)
@@ -53,4 +65,9 @@ QString Ok(const QString& title, const QString& text)
 QString YesNo(const QString& title, const QString& text)
 {
     return title + QStringLiteral(" | ") + text + QStringLiteral(" | YesNo");
+}
+
+QString Chooser(Colour initial)
+{
+    return QStringLiteral("colour chooser | %1").arg(initial);
 }

@@ -1,13 +1,17 @@
 #pragma once
-// The test desktop: answers questions from a queue, logs every message as
-// "title | text | buttons" in order, logs every command sent to a sound
-// device, and counts the requests to end the program. A question that no
-// test scripted is answered No and recorded as unexpected.
+// The test desktop: answers questions and the colour chooser from queues,
+// logs every message as "title | text | buttons" and every chooser as
+// "colour chooser | <colour it opened on>" in order, logs every command sent
+// to a sound device, and counts the requests to end the program. A question
+// or a chooser that no test scripted is answered No or cancelled, and
+// recorded as unexpected.
 #include "core/desktop.h"
 #include "core/sounddevice.h"
 
 #include <QQueue>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class ScriptedDesktop : public Desktop {
 public:
@@ -15,12 +19,19 @@ public:
     QStringList sound;       // "Form1 Close", "Form1 Open .../SE/clock.wav", ...
     QStringList unexpected;  // questions nobody scripted
     QQueue<Reply> answers;
+    QQueue<std::optional<Colour>> colours;  // nullopt: the chooser is cancelled
+    // Runs as each message or question is shown, before it is answered: what
+    // the player sees behind it.
+    std::function<void(const QString& text)> whileShown;
     int quits = 0;
 
     // Queues the replies to the next questions, in order.
     void Answer(std::initializer_list<bool> yes);
+    // Queues what the next colour chooser returns (nullopt: cancelled).
+    void Choose(std::optional<Colour> colour) { colours.enqueue(colour); }
 
     Reply Message(const QString& text, const QString& title, Buttons buttons, Tone tone) override;
+    Colour Color_Choose(Colour initial) override;
     std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) override;
     void Quit() override { ++quits; }
 };
@@ -28,3 +39,4 @@ public:
 // One log line as the scripted desktop writes it.
 QString Ok(const QString& title, const QString& text);
 QString YesNo(const QString& title, const QString& text);
+QString Chooser(Colour initial);

@@ -1,0 +1,283 @@
+// The full-screen number display: the calibration's search, what catch_
+// draws (and keeps while covered), and a training round flashed on it. The
+// test runs on two screens side by side, so that the display can be seen to
+// cover the screen the playing screen is on.
+#include "app/form2.h"
+#include "core/module1.h"
+#include "core/random.h"
+#include "display/calibrate.h"
+#include "display/form7.h"
+#include "game/form1.h"
+#include "game/form5.h"
+#include "support/fixture.h"
+
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+constexpr Colour Blue = 16711680, Red = 255, Grey = 8421504;
+
+// The box of every pixel that is not the background, and the colours found.
+struct Ink {
+    QRect box;
+    QSet<QRgb> colours;
+};
+
+Ink inkOf(const QImage& image, Colour background)
+{
+    Ink ink;
+    const QRgb ground = Colour_ToQColor(background).rgb();
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = img.devicePixelRatio();
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if ((line[x] | 0xFF000000) != (ground | 0xFF000000)) {
+                ink.box |= QRect(int(x / dpr), int(y / dpr), 1, 1);
+                // Only fully covered pixels tell the text colour; edges blend.
+                ink.colours << (line[x] | 0xFF000000);
+            }
+    }
+    return ink;
+}
+
+bool hasColour(const Ink& ink, Colour c)
+{
+    return ink.colours.contains(Colour_ToQColor(c).rgb() | 0xFF000000);
+}
+
+// Draws MaxText on a fresh display as a round does: clear, show, catch.
+Form7* drawn(const QString& maxText)
+{
+    Form7* display = Screen_Get<Form7>();
+    Module1::MaxText = maxText;
+    display->Cls();
+    display->ShowFull();
+    display->catch_();
+    return display;
+}
+
+Form1* openTraining(AppFixture& app)
+{
+    app.writeDefaults();
+    Form2* selection = Screen_Get<Form2>();
+    selection->show();
+    selection->Command1->click();
+    Flush_Deletes();
+    return Screen_Find<Form1>();
+}
+
+} // namespace
+
+class DisplayTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The search against a measure the test controls: where it ends and how
+    // many sizes it measured on the way, one each.
+    void searchEnds_data()
+    {
+        QTest::addColumn<double>("perPoint");   // width of "55555" per point
+        QTest::addColumn<int>("saneUpTo");      // metrics go wrong beyond this
+        QTest::addColumn<double>("screenWidth");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("probes");
+        QTest::newRow("wide enough at 10") << 200.0 << 32767 << 1920.0 << 10 << 1;
+        QTest::newRow("exactly as wide ends it") << 10.0 << 32767 << 4600.0 << 460 << 46;
+        QTest::newRow("just short goes one more") << 10.0 << 32767 << 4600.5 << 470 << 47;
+        QTest::newRow("metrics go wrong first") << 0.001 << 13960 << 1920.0 << 13960 << 1397;
+        QTest::newRow("never wide enough") << 0.001 << 40000 << 1.0e9 << 32760 << 3276;
+    }
+    void searchEnds()
+    {
+        QFETCH(double, perPoint);
+        QFETCH(int, saneUpTo);
+        QFETCH(double, screenWidth);
+        QFETCH(int, size);
+        QFETCH(int, probes);
+        QList<int> asked;
+        const qint16 found = Font_Search(
+            [&](int points) {
+                asked << points;
+                return FontProbe{points * perPoint, points <= saneUpTo};
+            },
+            screenWidth);
+        QCOMPARE(int(found), size);
+        QCOMPARE(asked.size(), probes);
+        for (int i = 0; i < asked.size(); ++i)
+            QCOMPARE(asked[i], 10 * (i + 1));
+    }
+
+    // The real font on the second screen (1280 wide): the smallest multiple of
+    // 10 that reaches its width, whatever the primary screen is.
+    void calibrateMeasuresTheActiveScreen()
+    {
+        AppFixture app;
+        Form1* f = openTraining(app);
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        QCOMPARE(screens.size(), 2);
+        QScreen* second = screens[1];
+        f->move(second->geometry().topLeft() + QPoint(50, 50));
+        QTRY_COMPARE(f->screen(), second);
+        Module1::Settings.MaxDisplay = FlagTrue;
+        Font_Calibrate();
+        QCOMPARE(app.desktop.log, QStringList({Ok("計算中", "計算中です。"), Ok("終了報告", "計算終了です。")}));
+        const int size = Module1::Settings.MaxFontSize;
+        const QImage device = Display_Device(second);
+        auto width = [&](int points) { return QFontMetricsF(Display_Font(points), &device).horizontalAdvance("55555"); };
+        QVERIFY2(width(size) >= 1280 && width(size - 10) < 1280, qPrintable(QString::number(size)));
+
+        // The display then covers that screen, and five digits fill its width.
+        Rnd_Feed({0.55555, 0.1});
+        f->Combo1->setCurrentText("5");
+        f->Command1->click();
+        f->Timer1->timeout({});
+        Form7* display = Screen_Find<Form7>();
+        QVERIFY(display && display->isVisible());
+        QCOMPARE(display->CoveredScreen(), second);
+        QCOMPARE(display->geometry(), second->geometry());
+        const Ink ink = inkOf(display->Canvas(), 0);
+        QVERIFY2(ink.box.width() > 1280 * 0.85, qPrintable(QString::number(ink.box.width())));
+        Screen_Unload<Form7>();
+        f->Timer1->stop();
+    }
+
+    // What a drawing shows: the digits without sign, centred, in the plus
+    // colour only when the value is positive; the blank shows only ground.
+    void catchDraws_data()
+    {
+        QTest::addColumn<QString>("maxText");
+        QTest::addColumn<Colour>("colour");
+        QTest::addColumn<QString>("same");  // a text drawn exactly alike
+        QTest::newRow("negative, sign dropped") << "-42" << Red << "42";
+        QTest::newRow("positive") << "42" << Blue << "42";
+        QTest::newRow("zero takes the minus colour") << "0" << Red << "-0";
+        QTest::newRow("five digits") << "-55555" << Red << "55555";
+    }
+    void catchDraws()
+    {
+        QFETCH(QString, maxText);
+        QFETCH(Colour, colour);
+        QFETCH(QString, same);
+        AppFixture app;
+        Module1::Settings = SettingsRecord{Blue, Red, Grey, FlagTrue, FlagFalse, 200};
+        Form7* display = drawn(maxText);
+        const Ink ink = inkOf(display->Canvas(), Grey);
+        QVERIFY(!ink.box.isEmpty());
+        QVERIFY(hasColour(ink, colour));
+        QVERIFY(!hasColour(ink, colour == Red ? Blue : Red));
+        // Centred by the text's advance, so the glyphs' side bearings may
+        // shift the ink by a few pixels.
+        const QRect screen = display->CoveredScreen()->geometry();
+        const int slack = std::max(3, ink.box.width() / 25);
+        QVERIFY2(std::abs(ink.box.center().x() - screen.width() / 2) <= slack
+                     && std::abs(ink.box.center().y() - screen.height() / 2) <= ink.box.height() / 4,
+                 qPrintable(QStringLiteral("%1,%2 on %3x%4").arg(ink.box.center().x()).arg(ink.box.center().y())
+                                .arg(screen.width()).arg(screen.height())));
+        QCOMPARE(display->DrawnPoints(), 200);
+
+        // The same digits, however the sign was written.
+        Screen_Unload<Form7>();
+        Flush_Deletes();
+        const Ink other = inkOf(drawn(same)->Canvas(), Grey);
+        QCOMPARE(other.box, ink.box);
+
+        // A blank after it leaves only the background.
+        Module1::MaxText.clear();
+        Form7* again = Screen_Find<Form7>();
+        again->Cls();
+        again->catch_();
+        QVERIFY(inkOf(again->Canvas(), Grey).box.isEmpty());
+    }
+
+    // Covered and uncovered, the window paints what was drawn.
+    void drawingSurvivesARepaint()
+    {
+        AppFixture app;
+        Module1::Settings = SettingsRecord{Blue, Red, 0, FlagTrue, FlagFalse, 120};
+        Form7* display = drawn("-7");
+        const QImage painted = display->grab().toImage();
+        QVERIFY(hasColour(inkOf(painted, 0), Red));
+        QCOMPARE(inkOf(painted, 0).box, inkOf(display->Canvas(), 0).box);
+    }
+
+    // A size from a hand-edited file that cannot be drawn: the layout's 72
+    // points are drawn instead, and nothing hangs or crashes.
+    void undrawableSizes_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("points");
+        QTest::newRow("never calibrated") << 0 << 72;
+        QTest::newRow("calibrated") << 460 << 460;
+        QTest::newRow("beyond what metrics hold") << 32767 << 72;
+    }
+    void undrawableSizes()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, points);
+        AppFixture app;
+        Module1::Settings = SettingsRecord{Blue, Red, 0, FlagTrue, FlagFalse, qint16(stored)};
+        Form7* display = drawn("12345");
+        QCOMPARE(display->DrawnPoints(), points);
+        QVERIFY(!inkOf(display->Canvas(), 0).box.isEmpty());
+    }
+
+    // A training round with the display on: each number on the display in
+    // its sign's colour while the label keeps no caption, the blank, the
+    // display gone before the answer entry opens, and a new one next round.
+    void roundOnTheFullScreen()
+    {
+        AppFixture app;
+        Form1* f = openTraining(app);
+        Module1::Settings = SettingsRecord{Blue, Red, Grey, FlagTrue, FlagFalse, 100};
+        f->Combo2->setCurrentText("2");
+        f->Command1->click();
+        Rnd_Feed({0.35, 0.2, 0.75, 0.9, 0.55, 0.1, 0.1, 0.6});
+
+        f->Timer1->timeout({});
+        QPointer<Form7> display = Screen_Find<Form7>();
+        QVERIFY(display && display->isVisible());
+        QCOMPARE(Module1::MaxText, QStringLiteral("3"));
+        QVERIFY(hasColour(inkOf(display->Canvas(), Grey), Blue));
+        QCOMPARE(f->Label1->text(), QString());
+        QCOMPARE(display->BackColor(), Grey);
+
+        f->Timer1->timeout({});
+        QCOMPARE(Module1::MaxText, QStringLiteral("-7"));
+        const Ink seven = inkOf(display->Canvas(), Grey);
+        QVERIFY(hasColour(seven, Red) && !hasColour(seven, Blue));
+        QCOMPARE(f->Label1->text(), QString());
+        QCOMPARE(f->Label1->palette().color(QPalette::WindowText), Colour_ToQColor(Red));
+
+        f->Timer1->timeout({});
+        QVERIFY(display->isVisible());
+        QVERIFY(inkOf(display->Canvas(), Grey).box.isEmpty());
+
+        bool displayGone = false;
+        app.modal.Expect<Form5>([&](Form5* d) {
+            displayGone = !Screen_IsLoaded(ScreenId::Form7);
+            QTest::keyClicks(d->Text1, "-4");
+            QTest::keyClick(d->Text1, Qt::Key_Return);
+        });
+        f->Timer1->timeout({});
+        QVERIFY(displayGone);
+        QCOMPARE(app.desktop.log, QStringList({Ok("Kelvora", "正解!!")}));
+        Flush_Deletes();
+        QVERIFY(display.isNull());
+
+        // The next round creates it anew, with the background of then.
+        Module1::Settings.BackgroundColor = 0;
+        f->Command1->click();
+        f->Timer1->timeout({});
+        QVERIFY(Screen_Find<Form7>() && Screen_Find<Form7>()->BackColor() == 0);
+        f->Timer1->stop();
+    }
+};
+
+KELVORA_TEST_MAIN(DisplayTest)
+#include "test_display.moc"
