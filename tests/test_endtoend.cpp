@@ -115,7 +115,9 @@ private slots:
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("title");
         for (const char* q : {"設定が変更されています。保存しますか？", "ゲーム中です。終了しますか？",
-                              "ランキングを初期化します。よろしいですか？"})
+                              "ランキングを初期化します。よろしいですか？", "設定を初期化します。よろしいですか？",
+                              "背景色とプラス色が同じです。よろしいですか？", "背景色とマイナス色が同じです。よろしいですか？",
+                              "プラス色とマイナス色が同じです。よろしいですか？"})
             QTest::newRow(q) << QString::fromUtf8(q) << QStringLiteral("確認");
     }
     void questionsPinTheirButtons()

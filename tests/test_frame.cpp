@@ -317,7 +317,9 @@ private slots:
         check(Screen_Get<Form5>());
         for (const QString& message : {SettingsMissing, RankingMissing, EndInGame, QStringLiteral("数値を入力してください"),
                                        QStringLiteral("正解!!"), QStringLiteral("不正解!"),
-                                       QStringLiteral("ランキングを初期化します。よろしいですか？")})
+                                       QStringLiteral("ランキングを初期化します。よろしいですか？"),
+                                       QStringLiteral("計算中です。"), QStringLiteral("計算終了です。"),
+                                       QStringLiteral("背景色とプラス色が同じです。よろしいですか？")})
             if (!missingGlyphs(message, QApplication::font()).isEmpty())
                 missing << message;
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
