@@ -1,10 +1,14 @@
 // The ranking store: default bytes, the check, the reset, reading and saving
 // the table byte for byte.
+#include "core/module1.h"
 #include "ranking/form4.h"
+#include "ranking/form6.h"
 #include "rules/ranking.h"
 #include "support/fixture.h"
 
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace {
 const QByteArray Names = "AAAAAAAA\r\nBBBBBBBB\r\nCCCCCCCC\r\nDDDDDDDD\r\nEEEEEEEE\r\n";
@@ -172,6 +176,152 @@ private slots:
         ranking->filesave();
         QCOMPARE(app.desktop.log, QStringList({Ok("保存報告", "ランキングファイルを保存できませんでした。\n" + app.path("DATA/Data1.data"))}));
         QCOMPARE(app.read("DATA/Data2.data"), Scores + "\r\n");
+    }
+
+    // The insertion: strictly greater displaces, ties go below, moved score
+    // texts become whole numbers (halves to even), texts above the place
+    // stay as they were.
+    void insert_data()
+    {
+        QTest::addColumn<QStringList>("scores");
+        QTest::addColumn<int>("score");
+        QTest::addColumn<QStringList>("namesAfter");
+        QTest::addColumn<QStringList>("scoresAfter");
+        const QStringList d{"150000", "130000", "100000", "70000", "50000"};
+        QTest::newRow("150001 is first") << d << 150001 << QStringList{"NEW", "A", "B", "C", "D"}
+                                         << QStringList{"150001", "150000", "130000", "100000", "70000"};
+        QTest::newRow("a tie goes below") << d << 150000 << QStringList{"A", "NEW", "B", "C", "D"}
+                                          << QStringList{"150000", "150000", "130000", "100000", "70000"};
+        QTest::newRow("50000 enters no place") << d << 50000 << QStringList{"A", "B", "C", "D", "E"} << d;
+        QTest::newRow("0 enters no place") << d << 0 << QStringList{"A", "B", "C", "D", "E"} << d;
+        QTest::newRow("fifth place") << d << 60000 << QStringList{"A", "B", "C", "D", "NEW"}
+                                     << QStringList{"150000", "130000", "100000", "70000", "60000"};
+        QTest::newRow("moved halves to even")
+            << QStringList{"150000", "123.5", "122.5", "abc", "1"} << 130000 << QStringList{"A", "NEW", "B", "C", "D"}
+            << QStringList{"150000", "130000", "124", "122", "0"};
+        QTest::newRow("texts above stay as read")
+            << QStringList{"1000.7x", " 200.5", "100", "50", "10"} << 150 << QStringList{"A", "B", "NEW", "C", "D"}
+            << QStringList{"1000.7x", " 200.5", "150", "100", "50"};
+        QTest::newRow("numeric, not textual") << QStringList{"9000", "8000", "7000", "6000", "5000"} << 10000
+                                              << QStringList{"NEW", "A", "B", "C", "D"}
+                                              << QStringList{"10000", "9000", "8000", "7000", "6000"};
+        QTest::newRow("beyond 32 bits is clamped")
+            << QStringList{"99999999999", "-99999999999", "1", "1", "1"} << 5 << QStringList{"A", "NEW", "B", "C", "D"}
+            << QStringList{"99999999999", "5", "-2147483648", "1", "1"};
+    }
+    void insert()
+    {
+        QFETCH(QStringList, scores);
+        QFETCH(int, score);
+        QFETCH(QStringList, namesAfter);
+        QFETCH(QStringList, scoresAfter);
+        RankingColumn names{"A", "B", "C", "D", "E"}, table;
+        std::copy(scores.begin(), scores.end(), table.begin());
+        Ranking_Insert(names, table, score, QStringLiteral("NEW"));
+        QCOMPARE(QStringList(names.begin(), names.end()), namesAfter);
+        QCOMPARE(QStringList(table.begin(), table.end()), scoresAfter);
+    }
+
+    // The screen's insertion reads the files afresh, saves both (also when
+    // nothing changed), keeps PlayerName and shows nothing.
+    void irekaeReadsAndSaves()
+    {
+        AppFixture app;
+        app.write("DATA/Data1.data", Names);
+        app.write("DATA/Data2.data", Scores);
+        Form4* ranking = Screen_Get<Form4>();
+        ranking->SetEntry(0, "stale", "1");
+        Module1::PlayerName = QStringLiteral("ME");
+        ranking->irekae(130001, QStringLiteral("<b>x</b>"));
+        QCOMPARE(app.read("DATA/Data1.data"), QByteArray("AAAAAAAA\r\n<b>x</b>\r\nBBBBBBBB\r\nCCCCCCCC\r\nDDDDDDDD\r\n\r\n"));
+        QCOMPARE(app.read("DATA/Data2.data"), QByteArray("150000\r\n130001\r\n130000\r\n100000\r\n70000\r\n\r\n"));
+        QCOMPARE(ranking->Label1[1]->text(), QStringLiteral("<b>x</b>"));
+        QCOMPARE(ranking->Label1[1]->textFormat(), Qt::PlainText);
+        QCOMPARE(Module1::PlayerName, QStringLiteral("ME"));
+        QVERIFY(!ranking->isVisible());
+        QVERIFY(app.desktop.log.isEmpty());
+
+        ranking->irekae(0, QStringLiteral("ME"));
+        QCOMPARE(app.read("DATA/Data2.data"), QByteArray("150000\r\n130001\r\n130000\r\n100000\r\n70000\r\n\r\n"));
+    }
+
+    // The RANKING flow reports a missing file first, then shows the
+    // default ranking, read from the files it made.
+    void rankingShowsAfterTheCheck()
+    {
+        AppFixture app;
+        app.write("DATA/Data2.data", Scores);
+        QStringList shown;
+        app.modal.Expect<Form4>([&](Form4* r) {
+            for (QLabel* l : r->Label1)
+                shown << l->text();
+            QTest::keyClick(r, Qt::Key_Escape);
+        });
+        Ranking_Show();
+        QCOMPARE(app.desktop.log, QStringList({Ok("自動生成", Missing)}));
+        QCOMPARE(shown, QStringList({"AAAAAAAA", "BBBBBBBB", "CCCCCCCC", "DDDDDDDD", "EEEEEEEE"}));
+        QCOMPARE(Screen_Find<Form4>(), nullptr);
+    }
+
+    // The name box: eight characters as the player sees them, however they
+    // arrive; Enter refuses a blank name; the name is trimmed.
+    void nameEntry()
+    {
+        AppFixture app;
+        Module1::PlayerName = QStringLiteral("OLD");
+        Form6* d = Screen_Get<Form6>();
+        QCOMPARE(d->windowTitle(), QStringLiteral("Kelvora-名前-"));
+        QCOMPARE(d->Text1->text(), QStringLiteral("OLD"));
+        d->show();
+        d->Text1->clear();
+        QTest::keyClicks(d->Text1, "ABCDEFGHI");
+        QCOMPARE(d->Text1->text(), QStringLiteral("ABCDEFGH"));
+        d->Text1->setCursorPosition(2);
+        QTest::keyClick(d->Text1, Qt::Key_X);
+        QCOMPARE(d->Text1->text(), QStringLiteral("ABCDEFGH"));
+
+        // Committed by an input method: as much as fits.
+        d->Text1->setText(QStringLiteral("山田"));
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("太郎花子さんです"));
+        QCoreApplication::sendEvent(d->Text1, &commit);
+        QCOMPARE(d->Text1->text(), QStringLiteral("山田太郎花子さん"));
+
+        // A character beyond the Basic Multilingual Plane counts as one.
+        d->Text1->clear();
+        commit.setCommitString(QStringLiteral("𠮷野家ABCDEF"));
+        QCoreApplication::sendEvent(d->Text1, &commit);
+        QCOMPARE(Text_Characters(d->Text1->text()), 8);
+        QCOMPARE(d->Text1->text(), QStringLiteral("𠮷野家ABCDE"));
+
+        d->Text1->setText(QStringLiteral(" \u3000 "));
+        QTest::keyClick(d->Text1, Qt::Key_Return);
+        QCOMPARE(app.desktop.log, QStringList({Ok("確認", "名前を入力してください")}));
+        QCOMPARE(d->Text1->text(), QString());
+        QVERIFY(d->isVisible());
+        QTest::keyClick(d->Text1, Qt::Key_Return);
+        QCOMPARE(app.desktop.log.size(), 2);
+        QCOMPARE(Module1::PlayerName, QStringLiteral("OLD"));
+
+        QTest::keyClicks(d->Text1, "  ABC ");
+        QTest::keyClick(d->Text1, Qt::Key_Return);
+        QCOMPARE(Module1::PlayerName, QStringLiteral("ABC"));
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+    }
+
+    // Closing the name entry by its close box keeps the name as it was.
+    void nameEntryClosed()
+    {
+        AppFixture app;
+        Module1::PlayerName = QStringLiteral("KEPT");
+        app.modal.Expect<Form6>([](Form6* d) {
+            QTest::keyClicks(d->Text1, "NEW");
+            d->close();
+        });
+        Name_Ask();
+        QCOMPARE(Module1::PlayerName, QStringLiteral("KEPT"));
+        Flush_Deletes();
+        QVERIFY(!Screen_IsLoaded(ScreenId::Form6));
     }
 };
 

@@ -31,10 +31,6 @@ Form2::Form2()
                           buttonSize, glyphSize);
     Command2 = Art_Button(this, QStringLiteral("Challenge Mode"), QStringLiteral("挑戦"), QColor(0xd2, 0x69, 0x1e),
                           buttonSize, glyphSize);
-    // The challenge screen arrives with the challenge mode; until then the
-    // button says so instead of doing nothing.
-    Command2->setEnabled(false);
-    Command2->setToolTip(QStringLiteral("準備中"));
 
     auto* rows = new QVBoxLayout(this);
     rows->setMenuBar(menuBar);
@@ -48,6 +44,7 @@ Form2::Form2()
     Form_FixMainSize(this);
 
     connect(Command1, &QToolButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QToolButton::clicked, this, [this] { Command2_Click(); });
 }
 
 void Form2::Load()
@@ -62,13 +59,28 @@ void Form2::Load()
     Command1->setFocus();
 }
 
+namespace {
+
+// A mode chosen: the playing screen opens where this screen is, which goes.
+void openMode(ScreenId playing)
+{
+    QWidget* screen = Screen_Load(playing);
+    Form_PlaceAtActive(screen);
+    screen->show();
+    screen->activateWindow();
+    Screen_Unload(Form2::Id);
+}
+
+} // namespace
+
 void Form2::Command1_Click()
 {
-    QWidget* training = Screen_Load(ScreenId::Form1);
-    Form_PlaceAtActive(training);
-    training->show();
-    training->activateWindow();
-    Screen_Unload(Id);
+    openMode(ScreenId::Form1);
+}
+
+void Form2::Command2_Click()
+{
+    openMode(ScreenId::Form3);
 }
 
 void Form2::closeEvent(QCloseEvent* event)

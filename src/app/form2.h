@@ -23,6 +23,7 @@ public:
     SharedMenu Menus;
 
     void Command1_Click();
+    void Command2_Click();
 
     // No number label here: only the check marks show settings.
     void Settings_ShowColours(Colour, Colour) override {}

@@ -6,8 +6,10 @@
 #include "core/menu.h"
 #include "display/form7.h"
 #include "game/form1.h"
+#include "game/form3.h"
 #include "game/form5.h"
 #include "ranking/form4.h"
+#include "ranking/form6.h"
 #include "rules/ranking.h"
 
 #include <QAction>
@@ -23,8 +25,10 @@ void App_DefineScreens()
 {
     Screen_Define<Form1>([](Form1* f) { Menu_Wire(f->Menus); });
     Screen_Define<Form2>([](Form2* f) { Menu_Wire(f->Menus); });
+    Screen_Define<Form3>([](Form3* f) { Menu_Wire(f->Menus); });
     Screen_Define<Form4>();
     Screen_Define<Form5>();
+    Screen_Define<Form6>();
     Screen_Define<Form7>();
 }
 

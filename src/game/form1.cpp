@@ -165,7 +165,7 @@ void Form1::Command1_Click()
     Round.Count = *count;
     Round.Interval = interval;
     Timer1->setInterval(Round_Period(Round.Interval));
-    Timer1->start();
+    Timer1_Enable();
     Control_Lock();
 }
 

@@ -93,6 +93,13 @@ void PlayScreen::Timer1_Stop()
     Timer1->stop();
 }
 
+void PlayScreen::Timer1_Enable()
+{
+    // QTimer::start on a running timer would begin its period anew.
+    if (!Timer1->isActive())
+        Timer1->start();
+}
+
 void PlayScreen::Answer_Show()
 {
     Answer_Ask();
@@ -115,6 +122,10 @@ void PlayScreen::Mode_Return()
 
 void PlayScreen::App_Leave()
 {
+    // The player chose to leave: a round still running must not reach its
+    // answer tick while the program asks about saving.
+    for (QTimer* timer : findChildren<QTimer*>())
+        timer->stop();
     SE_Close();
     App_End();
 }

@@ -38,6 +38,8 @@ public:
     void Label1_SetForeColor(Colour colour) override;
     void Label1_SetCaption(const QString& caption) override;
     void Timer1_Stop() override;
+    // Enables the flash timer; a running one keeps its period and phase.
+    void Timer1_Enable();
     void Answer_Show() override;
     NumberDisplay& Display() override;
     // The display a test puts in place of the full-screen window.

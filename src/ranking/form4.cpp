@@ -2,8 +2,11 @@
 
 #include "core/art.h"
 #include "core/look.h"
+#include "core/module1.h"
+#include "core/placement.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -77,6 +80,18 @@ void Form4::filesave()
     Ranking_Write(Ranking_ScoresPath(), Scores(), true, scoresBom);
 }
 
+void Form4::irekae(qint32 score, const QString& name)
+{
+    const QString kept = Module1::PlayerName;
+    fileread();
+    RankingColumn names = Names(), scores = Scores();
+    Ranking_Insert(names, scores, score, name);
+    for (int i = 0; i < 5; ++i)
+        SetEntry(i, names[i], scores[i]);
+    Module1::PlayerName = kept;
+    filesave();
+}
+
 RankingColumn Form4::Names() const
 {
     RankingColumn c;
@@ -104,4 +119,23 @@ void Form4::closeEvent(QCloseEvent* event)
     // The close box does what Close does.
     event->accept();
     Screen_Unload<Form4>();
+}
+
+void Form4::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the ranking like its Close button, and unloads it too.
+    if (event->key() == Qt::Key_Escape) {
+        Screen_Unload<Form4>();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Ranking_Show()
+{
+    Ranking_Check();
+    Form4* ranking = Screen_Get<Form4>();
+    ranking->fileread();
+    Form_PlaceAtActive(ranking);
+    ranking->exec();
 }

@@ -20,6 +20,9 @@ public:
     // Files into the table, table into the files.
     void fileread();
     void filesave();
+    // Puts a game's score and name into the ranking, read fresh from the
+    // files, and saves it. Shows nothing.
+    void irekae(qint32 score, const QString& name);
 
     RankingColumn Names() const;
     RankingColumn Scores() const;
@@ -31,9 +34,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Whether each file began with a byte-order mark when it was read.
     bool namesBom = false;
     bool scoresBom = false;
 };
+
+// RANKING: the ranking freshly read from its files, at the active screen's
+// corner, until the player closes it.
+void Ranking_Show();

@@ -2,11 +2,14 @@
 
 #include "core/desktop.h"
 #include "core/module1.h"
+#include "core/numtext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <cstdint>
 
 QString Ranking_NamesPath()
 {
@@ -163,6 +166,21 @@ bool Ranking_Read(const QString& path, RankingFile* into)
     // Five names or scores; a few kilobytes is more than any ranking file.
     *into = Ranking_Lines(file.read(64 * 1024));
     return true;
+}
+
+void Ranking_Insert(RankingColumn& names, RankingColumn& scores, qint32 score, const QString& name)
+{
+    std::size_t place = 0;
+    while (place < scores.size() && !(Num_Leading(scores[place]) < score))
+        ++place;
+    qint64 carriedScore = score;
+    QString carriedName = name;
+    for (std::size_t j = place; j < scores.size(); ++j) {
+        const double moved = std::clamp(Num_RoundEven(Num_Leading(scores[j])), double(INT32_MIN), double(INT32_MAX));
+        scores[j] = Num_Text(carriedScore);
+        carriedScore = static_cast<qint64>(moved);
+        std::swap(names[j], carriedName);
+    }
 }
 
 void Ranking_Check()

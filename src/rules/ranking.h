@@ -36,6 +36,13 @@ bool Ranking_Write(const QString& path, const RankingColumn& column, bool traili
 // Reads a file; an unreadable file is reported and returns false.
 bool Ranking_Read(const QString& path, RankingFile* file);
 
+// Puts a new score into the table: at the first place whose score, read as
+// a number, is strictly below it (an equal score is not displaced), moving
+// the entries from there down one place, each moved score rewritten as a
+// whole number; the old fifth place drops out. A score text beyond 32 bits
+// is clamped to them, one without a number counts as 0.
+void Ranking_Insert(RankingColumn& names, RankingColumn& scores, qint32 score, const QString& name);
+
 // If either file is missing: says so and writes the default ranking.
 void Ranking_Check();
 // Writes the default ranking to both files (names first); false when a

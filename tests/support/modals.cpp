@@ -33,10 +33,18 @@ void Modals::tick()
     }
     QWidget* open = QApplication::activeModalWidget();
     if (open && steps.head().matches(open)) {
-        // Taken off the queue first: acting may open the next window, whose
-        // modal loop runs this timer again from inside `act`.
+        // Acted on from a timer of its own: Qt does not fire a timer again
+        // while its slot runs, and acting may open the next window, whose
+        // modal loop needs this poll.
         const Step step = steps.dequeue();
-        step.act(open);
+        QPointer<QWidget> target = open;
+        QTimer::singleShot(0, &poll, [step, target] {
+            if (target)
+                step.act(target);
+            else
+                QTest::qFail(qPrintable(QStringLiteral("the modal window %1 closed before it was acted on").arg(step.what)),
+                             __FILE__, __LINE__);
+        });
         return;
     }
     Step& waiting = steps.head();

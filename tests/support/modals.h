@@ -1,6 +1,6 @@
 #pragma once
 // Acts on the program's modal windows as they open, in the order the test
-// expects them. Expect a window before the call that opens it; a polling
+// expects them; an action may itself open the next expected window. Expect a window before the call that opens it; a polling
 // timer finds it once its modal loop runs and acts on it (types into it,
 // presses a button, closes it).
 //
