@@ -6,8 +6,10 @@
 #include "core/screens.h"
 #include "display/form7.h"
 #include "game/form1.h"
+#include "game/form3.h"
 #include "game/form5.h"
 #include "ranking/form4.h"
+#include "ranking/form6.h"
 #include "support/fixture.h"
 
 #include <QAction>
@@ -52,6 +54,13 @@ Form1* openTraining()
     showSelection()->Command1->click();
     Flush_Deletes();
     return Screen_Find<Form1>();
+}
+
+Form3* openChallenge()
+{
+    showSelection()->Command2->click();
+    Flush_Deletes();
+    return Screen_Find<Form3>();
 }
 
 bool noScreenLoaded()
@@ -165,6 +174,7 @@ private slots:
         QVERIFY(training->isVisible());
         QCOMPARE(training->pos(), QPoint(120, 150));
         QCOMPARE(training->width(), width);
+        QCOMPARE(width, 312);  // 4680 twips
         QVERIFY(!Screen_IsLoaded(ScreenId::Form2));
 
         training->move(300, 40);
@@ -315,11 +325,17 @@ private slots:
         check(openTraining());
         check(Screen_Get<Form4>());
         check(Screen_Get<Form5>());
+        check(Screen_Get<Form6>());
+        Screen_Unload(ScreenId::Form1);
+        Flush_Deletes();
+        check(openChallenge());
         for (const QString& message : {SettingsMissing, RankingMissing, EndInGame, QStringLiteral("数値を入力してください"),
                                        QStringLiteral("正解!!"), QStringLiteral("不正解!"),
                                        QStringLiteral("ランキングを初期化します。よろしいですか？"),
                                        QStringLiteral("計算中です。"), QStringLiteral("計算終了です。"),
-                                       QStringLiteral("背景色とプラス色が同じです。よろしいですか？")})
+                                       QStringLiteral("背景色とプラス色が同じです。よろしいですか？"),
+                                       QStringLiteral("ゲーム中です。モード画面に戻りますか？"),
+                                       QStringLiteral("名前を入力してください")})
             if (!missingGlyphs(message, QApplication::font()).isEmpty())
                 missing << message;
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
@@ -355,6 +371,9 @@ private slots:
         };
         check(showSelection());
         check(openTraining());
+        Screen_Unload(ScreenId::Form1);
+        Flush_Deletes();
+        check(openChallenge());
     }
 };
 
