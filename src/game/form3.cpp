@@ -27,8 +27,10 @@ QLabel* figureLabel(QWidget* parent, Qt::Alignment align, const QString& reading
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(align | Qt::AlignVCenter);
     label->setFont(Face_Font(Face::PGothic, 26));
-    label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #7c8799; padding: 0 4px; }"));
-    Art_SetColours(label, Qt::black, Qt::white);
+    // With a padding the style sheet paints the ground, so it names the
+    // colours too.
+    label->setStyleSheet(
+        QStringLiteral("QLabel { color: black; background: white; border: 1px solid #7c8799; padding: 0 4px; }"));
     label->setAccessibleName(reading);
     return label;
 }
@@ -45,7 +47,9 @@ Form3::Form3()
     const QSize buttonSize(50, 50), glyph(26, 26);
     Command1 = Art_Button(this, QStringLiteral("START"), QStringLiteral("始"), QColor(0x2f, 0x6f, 0xd0), buttonSize, glyph);
     Command4 = Art_Button(this, QStringLiteral("NEXT"), QStringLiteral("次"), QColor(0x2f, 0x9a, 0x6a), buttonSize, glyph);
-    Command5 = Art_Button(this, QStringLiteral("RANKING"), QStringLiteral("順"), QColor(0xb0, 0x86, 0x1e), buttonSize, glyph);
+    // Wide enough for its caption.
+    Command5 = Art_Button(this, QStringLiteral("RANKING"), QStringLiteral("順"), QColor(0xb0, 0x86, 0x1e),
+                          QSize(64, buttonSize.height()), glyph);
     Command3 = Art_Button(this, QStringLiteral("MODE"), QStringLiteral("戻"), QColor(0x6a, 0x5a, 0xa8), buttonSize, glyph);
     Command2 = Art_Button(this, QStringLiteral("EXIT"), QStringLiteral("終"), QColor(0xc0, 0x3a, 0x3a), buttonSize, glyph);
     for (PictureButton* b : {Command1, Command4, Command5, Command3, Command2})
