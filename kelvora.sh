@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(qt6-base-dev qt6-translations-l10n cmake ninja-build g++ fonts-ipafont-gothic)
+PACKAGES=(qt6-base-dev qt6-multimedia-dev qt6-translations-l10n cmake ninja-build g++ fonts-ipafont-gothic)
 
 install_packages() {
   local missing=() p

@@ -25,6 +25,7 @@ class QuietDesktop : public Desktop {
 public:
     Reply Message(const QString&, const QString&, Buttons, Tone) override { return Reply::Yes; }
     Colour Color_Choose(Colour initial) override { return initial; }
+    void Shell_Open(const QString&, const QString&) override {}
     std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) override { return Sound_CreateReal(owner); }
     void Quit() override {}
 };

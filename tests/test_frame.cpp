@@ -9,6 +9,7 @@
 #include "game/form3.h"
 #include "game/form5.h"
 #include "ranking/form4.h"
+#include "info/form8.h"
 #include "ranking/form6.h"
 #include "support/fixture.h"
 
@@ -326,6 +327,7 @@ private slots:
         check(Screen_Get<Form4>());
         check(Screen_Get<Form5>());
         check(Screen_Get<Form6>());
+        check(Screen_Get<Form8>());
         Screen_Unload(ScreenId::Form1);
         Flush_Deletes();
         check(openChallenge());

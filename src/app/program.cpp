@@ -8,6 +8,8 @@
 #include "game/form1.h"
 #include "game/form3.h"
 #include "game/form5.h"
+#include "info/form8.h"
+#include "info/shell.h"
 #include "ranking/form4.h"
 #include "ranking/form6.h"
 #include "rules/ranking.h"
@@ -30,6 +32,7 @@ void App_DefineScreens()
     Screen_Define<Form5>();
     Screen_Define<Form6>();
     Screen_Define<Form7>();
+    Screen_Define<Form8>();
 }
 
 void Menu_Wire(SharedMenu& m)
@@ -37,12 +40,8 @@ void Menu_Wire(SharedMenu& m)
     const std::pair<QAction*, void (*)()> commands[] = {
         {m.IDMPlus, Color_Plus},     {m.IDMMinus, Color_Minus},   {m.IDMBack, Color_Back},
         {m.IDMMax, Max_Toggle},      {m.IDMSound, Sound_Toggle},  {m.IDMRefresh, Ranking_Reset},
-        {m.IDMRCustom, Config_Reset},
+        {m.IDMRCustom, Config_Reset}, {m.IDMReadMe, ReadMe_Open},    {m.IDMVersion, Version_Show},
     };
     for (const auto& [item, command] : commands)
         QObject::connect(item, &QAction::triggered, item, [command = command] { command(); });
-
-    // Commands still to come are shown greyed rather than doing nothing.
-    for (QAction* pending : {m.IDMReadMe, m.IDMVersion})
-        pending->setEnabled(false);
 }

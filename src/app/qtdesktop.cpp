@@ -5,6 +5,13 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#include <shellapi.h>
+#endif
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -49,6 +56,24 @@ Colour QtDesktop::Color_Choose(Colour initial)
     if (dialog.exec() != QDialog::Accepted)
         return initial;
     return Colour_FromQColor(dialog.selectedColor());
+}
+
+void QtDesktop::Shell_Open(const QString& target, const QString& directory)
+{
+#ifdef Q_OS_WIN
+    // The selection screen owns the call when it is open; it is never shown
+    // for it.
+    QWidget* selection = Screen_Slot(ScreenId::Form2);
+    const auto owner = selection ? reinterpret_cast<HWND>(selection->winId()) : nullptr;
+    ShellExecuteW(owner, L"open", reinterpret_cast<const wchar_t*>(target.utf16()), L"1",
+                  reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(directory).utf16()), SW_SHOW);
+#else
+    // A link has a scheme ("https:", "mailto:"); anything else is a file of
+    // the program's folder.
+    const QUrl link(target);
+    const bool isLink = link.isValid() && link.scheme().size() > 1;
+    QDesktopServices::openUrl(isLink ? link : QUrl::fromLocalFile(QDir(directory).filePath(target)));
+#endif
 }
 
 std::unique_ptr<SoundDevice> QtDesktop::Sound_Create(const QString& owner)

@@ -1,7 +1,7 @@
 #pragma once
 // Everything that waits on a person or leaves the program goes through here:
-// message boxes and questions, the colour chooser, the sound devices, the end
-// of the process. The
+// message boxes and questions, the colour chooser, documents and links opened
+// by the desktop, the sound devices, the end of the process. The
 // real desktop (at the top of the program) uses Qt's dialogs; tests install a
 // scripted one that answers from a queue and logs every message in order.
 #include "core/module1.h"
@@ -26,6 +26,9 @@ public:
     // The colour chooser, opened on `initial` with its custom colours shown;
     // the colour chosen, or `initial` when it was cancelled.
     virtual Colour Color_Choose(Colour initial) = 0;
+    // Opens a document (relative to `directory`) or a link with the desktop's
+    // default handler, without waiting; the outcome is not examined.
+    virtual void Shell_Open(const QString& target, const QString& directory) = 0;
     // A new sound device for a playing screen (its owner's name, for logs).
     virtual std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) = 0;
     // Asked once every screen is unloaded: end the process.

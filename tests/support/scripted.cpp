@@ -1,5 +1,7 @@
 #include "support/scripted.h"
 
+#include "display/sound.h"
+
 namespace {
 
 class LoggedDevice : public SoundDevice {
@@ -52,8 +54,15 @@ Colour ScriptedDesktop::Color_Choose(Colour initial)
     return colours.dequeue().value_or(initial);
 }
 
+void ScriptedDesktop::Shell_Open(const QString& target, const QString& directory)
+{
+    log << Shell(target, directory);
+}
+
 std::unique_ptr<SoundDevice> ScriptedDesktop::Sound_Create(const QString& owner)
 {
+    if (realSound)
+        return Sound_CreateReal(owner);
     return std::make_unique<LoggedDevice>(&sound, owner);
 }
 
@@ -70,4 +79,9 @@ QString YesNo(const QString& title, const QString& text)
 QString Chooser(Colour initial)
 {
     return QStringLiteral("colour chooser | %1").arg(initial);
+}
+
+QString Shell(const QString& target, const QString& directory)
+{
+    return QStringLiteral("shell | ") + target + QStringLiteral(" | ") + directory;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The test desktop: answers questions and the colour chooser from queues,
-// logs every message as "title | text | buttons" and every chooser as
-// "colour chooser | <colour it opened on>" in order, logs every command sent
+// logs every message as "title | text | buttons", every chooser as
+// "colour chooser | <colour it opened on>" and every document or link opened
+// as "shell | <target> | <folder>" in order, logs every command sent
 // to a sound device, and counts the requests to end the program. A question
 // or a chooser that no test scripted is answered No or cancelled, and
 // recorded as unexpected.
@@ -24,6 +25,8 @@ public:
     // the player sees behind it.
     std::function<void(const QString& text)> whileShown;
     int quits = 0;
+    // Hands out the program's real sound devices instead of logged ones.
+    bool realSound = false;
 
     // Queues the replies to the next questions, in order.
     void Answer(std::initializer_list<bool> yes);
@@ -32,6 +35,8 @@ public:
 
     Reply Message(const QString& text, const QString& title, Buttons buttons, Tone tone) override;
     Colour Color_Choose(Colour initial) override;
+    // Logs "shell | <target> | <directory>".
+    void Shell_Open(const QString& target, const QString& directory) override;
     std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) override;
     void Quit() override { ++quits; }
 };
@@ -40,3 +45,4 @@ public:
 QString Ok(const QString& title, const QString& text);
 QString YesNo(const QString& title, const QString& text);
 QString Chooser(Colour initial);
+QString Shell(const QString& target, const QString& directory);

@@ -1,0 +1,14 @@
+#include "info/shell.h"
+
+#include "core/desktop.h"
+#include "core/module1.h"
+
+void Shell_Open(const QString& target)
+{
+    Desktop_Current().Shell_Open(target, Module1::AppDir());
+}
+
+void ReadMe_Open()
+{
+    Shell_Open(QStringLiteral("READ ME.txt"));
+}
