@@ -11,19 +11,27 @@ namespace {
 
 // Speaks the device's commands over QSoundEffect: "Open" takes the file set
 // last, "Play" starts it without waiting, "Close" stops whatever sounds.
-// Each file is decoded once and kept, so that a cue starts with its number
-// rather than after the file has been read again.
+//
+// Each cue plays on an effect of its own, made at "Open" and gone at
+// "Close": an effect played again after it was stopped (Qt 6.4, PulseAudio)
+// now and then stays silent, which would lose ticks. The decoded files stay
+// in Qt's sample cache for as long as one effect per file holds them, so a
+// new effect is ready at once.
 class EffectDevice : public SoundDevice {
 public:
-    ~EffectDevice() override { qDeleteAll(effects); }
+    ~EffectDevice() override
+    {
+        delete open;
+        qDeleteAll(held);
+    }
 
     void Prepare() override
     {
         // Wave audio, no notification, no waiting, not shared: what
-        // QSoundEffect does anyway. The cues are read now, before the first
-        // round needs them.
+        // QSoundEffect does anyway. The cues are decoded now, before the
+        // first round needs them.
         for (const QString& name : SE_Names())
-            effectFor(SE_Path(name));
+            hold(SE_Path(name));
     }
 
     void SetFileName(const QString& path) override { file = path; }
@@ -33,9 +41,16 @@ public:
         if (command == QLatin1String("Close")) {
             if (open)
                 open->stop();
+            delete open;
             open = nullptr;
         } else if (command == QLatin1String("Open")) {
-            open = effectFor(file);
+            delete open;
+            open = nullptr;
+            // No file, no effect: it would only report an error nobody reads.
+            if (hold(file)) {
+                open = new QSoundEffect;
+                open->setSource(QUrl::fromLocalFile(file));
+            }
         } else if (command == QLatin1String("Play")) {
             if (open)
                 open->play();
@@ -43,21 +58,20 @@ public:
     }
 
 private:
-    // The effect of a file, or nullptr when there is no such file: it would
-    // only report an error nobody reads.
-    QSoundEffect* effectFor(const QString& path)
+    // Keeps a file's decoded sound at hand; false when there is no such file.
+    bool hold(const QString& path)
     {
-        if (QSoundEffect* known = effects.value(path))
-            return known;
+        if (held.contains(path))
+            return true;
         if (!QFileInfo(path).isFile())
-            return nullptr;
-        auto* effect = new QSoundEffect;
-        effect->setSource(QUrl::fromLocalFile(path));
-        effects.insert(path, effect);
-        return effect;
+            return false;
+        auto* holder = new QSoundEffect;
+        holder->setSource(QUrl::fromLocalFile(path));
+        held.insert(path, holder);
+        return true;
     }
 
-    QHash<QString, QSoundEffect*> effects;
+    QHash<QString, QSoundEffect*> held;
     QSoundEffect* open = nullptr;
     QString file;
 };
