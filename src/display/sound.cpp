@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QMediaDevices>
+#include <QAudioDevice>
+#include <QPointer>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -17,6 +20,11 @@ namespace {
 // now and then stays silent, which would lose ticks. The decoded files stay
 // in Qt's sample cache for as long as one effect per file holds them, so a
 // new effect is ready at once.
+//
+// Starting an effect opens an audio stream, which takes a millisecond or
+// two. "Play" therefore returns at once and the effect starts as soon as the
+// tick that asked for it has ended, so that the number is on screen first;
+// the sound system's own latency is ten times longer than that wait.
 class EffectDevice : public SoundDevice {
 public:
     ~EffectDevice() override
@@ -46,14 +54,22 @@ public:
         } else if (command == QLatin1String("Open")) {
             delete open;
             open = nullptr;
-            // No file, no effect: it would only report an error nobody reads.
-            if (hold(file)) {
+            // No file or no sound output, no effect: it would only report an
+            // error nobody reads, once per cue.
+            if (hold(file) && !QMediaDevices::defaultAudioOutput().isNull()) {
                 open = new QSoundEffect;
                 open->setSource(QUrl::fromLocalFile(file));
             }
         } else if (command == QLatin1String("Play")) {
-            if (open)
-                open->play();
+            if (!open)
+                return;
+            // Started later only if it is still the open one then.
+            QMetaObject::invokeMethod(
+                &starter, [this, effect = QPointer<QSoundEffect>(open)] {
+                    if (effect && effect == open)
+                        effect->play();
+                },
+                Qt::QueuedConnection);
         }
     }
 
@@ -74,6 +90,7 @@ private:
     QHash<QString, QSoundEffect*> held;
     QSoundEffect* open = nullptr;
     QString file;
+    QObject starter;  // runs the deferred starts; gone with the device
 };
 
 } // namespace

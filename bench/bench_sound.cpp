@@ -1,0 +1,190 @@
+// How soon a cue starts once a number is flashed, on the real sound device:
+//   - how long SE_Play itself takes (it must not delay the number's tick);
+//   - from SE_Play("clock") to the effect reporting that it plays;
+//   - where a PulseAudio null sink can be had, from SE_Play to the first
+//     loud sample read back from the sink's monitor (an upper bound: the
+//     monitor's own buffering is in it).
+// Prints each figure against its budget and exits 1 when one is missed.
+#include "app/program.h"
+#include "core/desktop.h"
+#include "core/module1.h"
+#include "display/sound.h"
+#include "game/form1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QSoundEffect>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class QuietDesktop : public Desktop {
+public:
+    Reply Message(const QString&, const QString&, Buttons, Tone) override { return Reply::Yes; }
+    Colour Color_Choose(Colour initial) override { return initial; }
+    void Shell_Open(const QString&, const QString&) override {}
+    std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) override { return Sound_CreateReal(owner); }
+    void Quit() override {}
+};
+
+bool allWithin = true;
+
+double quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * double(v.size())))];
+}
+
+void report(const char* what, double value, const char* unit, double budget)
+{
+    const bool ok = value >= 0 && value <= budget;
+    allWithin = allWithin && ok;
+    std::printf("%-52s %9.3f %-3s (budget %g %s) %s\n", what, value, unit, budget, unit, ok ? "ok" : "OVER");
+}
+
+void note(const char* what, double value, const char* unit)
+{
+    std::printf("%-52s %9.3f %s\n", what, value, unit);
+}
+
+void waitMs(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The monitor of a null sink, if a PulseAudio server has one (or will load one).
+QString nullSinkMonitor()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
+        return {};
+    QProcess info;
+    info.start(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")});
+    if (!info.waitForFinished(2000) || info.exitCode() != 0)
+        return {};
+    const QString sink = QString::fromUtf8(info.readAllStandardOutput()).trimmed();
+    QProcess list;
+    list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
+    list.waitForFinished(2000);
+    const QString sinks = QString::fromUtf8(list.readAllStandardOutput());
+    for (const QString& line : sinks.split(u'\n'))
+        if (line.contains(sink) && line.contains(QStringLiteral("null")))
+            return sink + QStringLiteral(".monitor");
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    App_Setup();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTemporaryDir dir;
+    Module1::AppDir_Set(dir.path());
+    QDir().mkpath(dir.filePath(QStringLiteral("SE")));
+    for (const QString& name : SE_Names())
+        QFile::copy(QStringLiteral(KELVORA_APP_DIR "/SE/") + name + QStringLiteral(".wav"), SE_Path(name));
+    QuietDesktop desktop;
+    Desktop_Install(&desktop);
+
+    Form1* training = Screen_Get<Form1>();
+    waitMs(300);  // the cues decode
+
+    // The call itself, as each number tick makes it.
+    std::vector<double> calls;
+    for (int i = 0; i < 400; ++i) {
+        QElapsedTimer t;
+        t.start();
+        training->SE_Play(QStringLiteral("clock"));
+        calls.push_back(double(t.nsecsElapsed()) / 1e6);
+        waitMs(5);
+    }
+    report("SE_Play(\"clock\") call, median", quantile(calls, 0.5), "ms", 0.2);
+    report("SE_Play(\"clock\") call, p99", quantile(calls, 0.99), "ms", 1.0);
+
+    // Until the effect says it plays: the device's effects are its own, so
+    // an effect is made and started here exactly as the device makes one at
+    // "Open" and starts it after "Play" (once the tick has returned).
+    std::vector<double> starts;
+    const bool output = !QMediaDevices::defaultAudioOutput().isNull();
+    for (int i = 0; output && i < 40; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QSoundEffect effect;
+        effect.setSource(QUrl::fromLocalFile(SE_Path(QStringLiteral("clock"))));
+        double at = -1;
+        QObject::connect(&effect, &QSoundEffect::playingChanged, [&] {
+            if (effect.isPlaying() && at < 0)
+                at = double(t.nsecsElapsed()) / 1e6;
+        });
+        QMetaObject::invokeMethod(&effect, [&effect] { effect.play(); }, Qt::QueuedConnection);
+        while (at < 0 && t.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (at >= 0)
+            starts.push_back(at);
+        waitMs(60);
+    }
+    if (starts.empty()) {
+        std::printf("%-52s never (no sound output on this machine)\n", "SE_Play to the device playing");
+    } else {
+        report("SE_Play to the device playing, median", quantile(starts, 0.5), "ms", 5);
+        report("SE_Play to the device playing, p90", quantile(starts, 0.9), "ms", 10);
+    }
+
+    // Until the first loud sample comes back from a null sink's monitor.
+    const QString monitor = nullSinkMonitor();
+    if (monitor.isEmpty()) {
+        std::printf("%-52s skipped (no PulseAudio null sink as default sink)\n", "SE_Play to the first sample at the sink");
+    } else {
+        QProcess rec;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 loudAt = -1;
+        rec.start(QStringLiteral("parec"), {QStringLiteral("--latency-msec=2"), QStringLiteral("--raw"),
+                                            QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                                            QStringLiteral("--channels=1"), QStringLiteral("-d"), monitor});
+        QObject::connect(&rec, &QProcess::readyReadStandardOutput, [&] {
+            const QByteArray chunk = rec.readAllStandardOutput();
+            const auto* s = reinterpret_cast<const qint16*>(chunk.constData());
+            for (qsizetype i = 0; i < chunk.size() / 2; ++i)
+                if (std::abs(s[i]) > 1500 && loudAt < 0)
+                    loudAt = clock.nsecsElapsed();
+        });
+        waitMs(800);
+        std::vector<double> heard;
+        for (int i = 0; i < 30; ++i) {
+            loudAt = -1;
+            const qint64 asked = clock.nsecsElapsed();
+            training->SE_Play(QStringLiteral("clock"));
+            while (loudAt < 0 && clock.nsecsElapsed() - asked < 400'000'000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (loudAt >= 0)
+                heard.push_back(double(loudAt - asked) / 1e6);
+            waitMs(150);
+        }
+        rec.kill();
+        rec.waitForFinished(1000);
+        note("cues heard at the sink", double(heard.size()), "of 30");
+        report("SE_Play to the first sample at the sink, median", quantile(heard, 0.5), "ms", 50);
+        report("SE_Play to the first sample at the sink, p90", quantile(heard, 0.9), "ms", 80);
+    }
+    Forms_UnloadAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return allWithin ? 0 : 1;
+}
