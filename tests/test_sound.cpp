@@ -154,7 +154,7 @@ private slots:
         (challenge ? selection->Command2 : selection->Command1)->click();
         Flush_Deletes();
         PlayScreen* f = challenge ? static_cast<PlayScreen*>(Screen_Find<Form3>()) : Screen_Find<Form1>();
-        QTimer* timer = f->Timer1;
+        FlashTimer* timer = f->Timer1;
         if (challenge)
             Screen_Find<Form3>()->Command1->click();
         else

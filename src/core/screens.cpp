@@ -1,6 +1,7 @@
 #include "core/screens.h"
 
 #include "core/desktop.h"
+#include "core/flashtimer.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -71,6 +72,8 @@ void Screen_Unload(ScreenId id)
     // modal loop it runs is ended, and it is destroyed once control is back
     // in the event loop (it may be the one whose handler is running).
     for (QTimer* timer : screen->findChildren<QTimer*>())
+        timer->stop();
+    for (FlashTimer* timer : screen->findChildren<FlashTimer*>())
         timer->stop();
     if (auto* dialog = qobject_cast<QDialog*>(screen); dialog && dialog->isVisible())
         dialog->done(QDialog::Rejected);

@@ -74,8 +74,10 @@ void Form7::Cls()
         p.fillRect(inked, Colour_ToQColor(back));
     }
     inked = QRect();
-    if (!erased.isEmpty())
+    if (!erased.isEmpty()) {
+        unshown |= erased;
         update(erased);
+    }
 }
 
 void Form7::ShowFull()
@@ -122,7 +124,15 @@ void Form7::catch_()
     // The glyphs' own box, with a margin for antialiasing, clipped to the screen.
     const QRect ink = metrics.boundingRect(text).translated(baseline).toAlignedRect().adjusted(-4, -4, 4, 4) & rect();
     inked |= ink;
+    unshown |= ink;
     update(ink);
+}
+
+void Form7::Present()
+{
+    if (!unshown.isEmpty())
+        repaint(unshown);
+    unshown = QRect();
 }
 
 void Form7::paintEvent(QPaintEvent* event)

@@ -42,6 +42,8 @@ public:
     // colour when the value is positive and the minus colour otherwise;
     // nothing when it is empty. ("catch" is a keyword in C++.)
     void catch_();
+    // Hands what was drawn since the last time to the window system now.
+    void Present();
 
     // What the window shows, in the covered screen's pixels.
     const QImage& Canvas() const { return canvas; }
@@ -61,6 +63,7 @@ private:
     QPointer<QScreen> covered;
     QImage canvas;
     QRect inked;                 // the part of the canvas the last drawing touched
+    QRect unshown;               // drawn or erased, not yet handed to the window system
     Colour canvasGround = -1;    // the colour the canvas was last filled with
     Colour fore = Layout_Green;  // until the settings are applied
     Colour back = Layout_Black;

@@ -2,8 +2,10 @@
 
 #include "core/art.h"
 #include "core/desktop.h"
+#include "core/flashtimer.h"
 #include "core/look.h"
 #include "core/placement.h"
+#include "display/form7.h"
 #include "display/fulldisplay.h"
 #include "display/sound.h"
 #include "game/form5.h"
@@ -25,9 +27,9 @@ PlayScreen::PlayScreen(ScreenId id, const QString& caption)
     Menus = Menu_Build(MenuBar);
     connect(Menus.IDMEnd, &QAction::triggered, this, [this] { IDMEnd_Click(); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setTimerType(Qt::PreciseTimer);
-    connect(Timer1, &QTimer::timeout, this, [this] { Round_Tick(Round, *this); });
+    Timer1 = new FlashTimer(this);
+    connect(Timer1, &FlashTimer::timeout, this, [this] { Round_Tick(Round, *this); });
+    connect(Timer1, &FlashTimer::deadline, this, [this] { Timer1_Deadline(); });
 
     MMControl1 = Desktop_Current().Sound_Create(Screen_IdName(id));
 }
@@ -93,11 +95,40 @@ void PlayScreen::Timer1_Stop()
     Timer1->stop();
 }
 
+namespace {
+
+// How long before its deadline a tick is decided and drawn: the label needs
+// a fraction of a millisecond; the full-screen display draws large glyphs,
+// and at a round's first tick it is made and shown too (and must be mapped
+// by the window system before the number can be seen on it).
+constexpr int LabelLeadMs = 3;
+constexpr int DisplayLeadMs = 12;
+constexpr int DisplayFirstLeadMs = 60;
+
+} // namespace
+
 void PlayScreen::Timer1_Enable()
 {
-    // QTimer::start on a running timer would begin its period anew.
-    if (!Timer1->isActive())
-        Timer1->start();
+    // Starting a running timer would begin its period anew.
+    if (Timer1->isActive())
+        return;
+    if (Flag_IsTrue(Module1::Settings.MaxDisplay))
+        Timer1->setLead(DisplayLeadMs, DisplayFirstLeadMs);
+    else
+        Timer1->setLead(LabelLeadMs, LabelLeadMs);
+    Timer1->start();
+}
+
+void PlayScreen::Timer1_Deadline()
+{
+    Form7* display = Screen_Find<Form7>();
+    const bool onDisplay = display && display->isVisible() && Flag_IsTrue(Module1::Settings.MaxDisplay);
+    if (onDisplay)
+        display->Present();
+    Label1->repaint();
+    if (!onDisplay && display && display->isVisible())
+        display->Present();
+    emit Presented();
 }
 
 void PlayScreen::Answer_Show()
@@ -124,10 +155,16 @@ void PlayScreen::App_Leave()
 {
     // The player chose to leave: a round still running must not reach its
     // answer tick while the program asks about saving.
-    for (QTimer* timer : findChildren<QTimer*>())
-        timer->stop();
+    Timers_Stop();
     SE_Close();
     App_End();
+}
+
+void PlayScreen::Timers_Stop()
+{
+    Timer1->stop();
+    for (QTimer* timer : findChildren<QTimer*>())
+        timer->stop();
 }
 
 bool PlayScreen::Close_Allowed()

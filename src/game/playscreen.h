@@ -1,6 +1,7 @@
 #pragma once
 // What the two playing screens share: the number label, the flash timer, the
 // sound device with its cues, the shared menu and the way they are left.
+#include "core/flashtimer.h"
 #include "core/menu.h"
 #include "core/screens.h"
 #include "core/settingsscreen.h"
@@ -11,7 +12,6 @@
 
 class QLabel;
 class QMenuBar;
-class QTimer;
 class SoundDevice;
 
 class PlayScreen : public QWidget, public RoundScreen, public SettingsScreen {
@@ -24,7 +24,7 @@ public:
     Flag Playing = FlagFalse;
 
     QLabel* Label1 = nullptr;
-    QTimer* Timer1 = nullptr;
+    FlashTimer* Timer1 = nullptr;
     QMenuBar* MenuBar = nullptr;
     SharedMenu Menus;
     std::unique_ptr<SoundDevice> MMControl1;
@@ -40,6 +40,15 @@ public:
     void Timer1_Stop() override;
     // Enables the flash timer; a running one keeps its period and phase.
     void Timer1_Enable();
+    // At a tick's deadline: the number drawn at its timeout reaches the
+    // window system, on the full-screen display or the label.
+    void Timer1_Deadline();
+
+signals:
+    // The number of a tick has been handed to the window system.
+    void Presented();
+
+public:
     void Answer_Show() override;
     NumberDisplay& Display() override;
     // The display a test puts in place of the full-screen window.
@@ -61,6 +70,8 @@ protected:
     // Whether a player's close request may go ahead (asks while Playing).
     bool Close_Allowed();
     void closeEvent(QCloseEvent* event) override;
+    // Stops both timers of the screen: it is being left.
+    void Timers_Stop();
 
 private:
     ScreenId self;

@@ -1,0 +1,172 @@
+#include "core/flashtimer.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// How long before a deadline the timer wakes to wait out the rest on the
+// CPU: longer than the system's wake-up comes late on a loaded machine
+// (measured up to about 1 ms), short enough to cost little.
+constexpr qint64 SpinNs = 1'500'000;
+
+void cpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+} // namespace
+
+FlashTimer::FlashTimer(QObject* parent)
+    : QObject(parent)
+{
+#ifdef Q_OS_LINUX
+    // Sleeps of this thread end when asked, not up to 50 µs later.
+    static const bool precise = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    Q_UNUSED(precise);
+    fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd >= 0) {
+        notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        notifier->setEnabled(false);
+        connect(notifier, &QSocketNotifier::activated, this, [this] {
+            quint64 expirations = 0;
+            if (::read(fd, &expirations, sizeof expirations) == sizeof expirations)
+                wake();
+        });
+    }
+#endif
+    if (!notifier) {
+        fallback = new QTimer(this);
+        fallback->setSingleShot(true);
+        fallback->setTimerType(Qt::PreciseTimer);
+        connect(fallback, &QTimer::timeout, this, [this] { wake(); });
+    }
+}
+
+FlashTimer::~FlashTimer()
+{
+#ifdef Q_OS_LINUX
+    if (fd >= 0)
+        ::close(fd);
+#endif
+}
+
+qint64 FlashTimer::Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void FlashTimer::setInterval(int ms)
+{
+    period = std::max(0, ms);
+    if (active)
+        start();
+}
+
+void FlashTimer::setLead(int ms, int firstMs)
+{
+    leadNs = qint64(std::max(0, ms)) * 1'000'000;
+    firstLeadNs = qint64(std::max(0, firstMs)) * 1'000'000;
+}
+
+void FlashTimer::start()
+{
+    ++generation;
+    active = true;
+    startNs = Now();
+    index = 1;
+    step = Step::Prepare;
+    tickDeadline = -1;
+    arm(deadlineOf(index) - firstLeadNs);
+}
+
+void FlashTimer::stop()
+{
+    ++generation;
+    active = false;
+    tickDeadline = -1;
+    disarm();
+}
+
+int FlashTimer::remainingTime() const
+{
+    if (!active)
+        return -1;
+    const qint64 left = deadlineOf(index) - Now();
+    return int(std::max<qint64>(0, (left + 999'999) / 1'000'000));
+}
+
+void FlashTimer::arm(qint64 wakeNs)
+{
+#ifdef Q_OS_LINUX
+    if (notifier) {
+        // An absolute time that has passed expires at once; zero would disarm.
+        wakeNs = std::max<qint64>(wakeNs, 1);
+        itimerspec when{};
+        when.it_value.tv_sec = time_t(wakeNs / 1'000'000'000);
+        when.it_value.tv_nsec = long(wakeNs % 1'000'000'000);
+        timerfd_settime(fd, TFD_TIMER_ABSTIME, &when, nullptr);
+        notifier->setEnabled(true);
+        return;
+    }
+#endif
+    // Rounded down: the precise timer comes up to a millisecond late, and
+    // the wait before the deadline makes up the rest.
+    fallback->start(int(std::max<qint64>(0, (wakeNs - Now()) / 1'000'000)));
+}
+
+void FlashTimer::disarm()
+{
+#ifdef Q_OS_LINUX
+    if (notifier) {
+        itimerspec never{};
+        timerfd_settime(fd, 0, &never, nullptr);
+        notifier->setEnabled(false);
+        return;
+    }
+#endif
+    fallback->stop();
+}
+
+void FlashTimer::wake()
+{
+    if (!active)
+        return;
+    const quint64 started = generation;
+    if (step == Step::Prepare) {
+        // A tick whose next one is already due is skipped, as a stalled
+        // QTimer would not fire twice; the ticks keep their phase.
+        const qint64 now = Now();
+        while (period > 0 && deadlineOf(index + 1) - leadNs <= now)
+            ++index;
+        tickDeadline = deadlineOf(index);
+        step = Step::Present;
+        emit timeout(QPrivateSignal());
+        if (started != generation)
+            return;  // stopped or started anew by the handler
+        arm(tickDeadline - SpinNs);
+        return;
+    }
+    while (Now() < tickDeadline)
+        cpuPause();
+    emit deadline(QPrivateSignal());
+    if (started != generation)
+        return;
+    tickDeadline = -1;
+    step = Step::Prepare;
+    ++index;
+    arm(deadlineOf(index) - leadNs);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The flash timer of a playing screen: a periodic timer whose ticks keep to
+// absolute deadlines, start + k × interval on the monotonic clock, so that
+// no error adds up over a round and each number reaches the screen on its
+// millisecond.
+//
+// Each tick comes in two steps. timeout() comes a little before the
+// deadline (the lead), for the work that decides and draws the number;
+// then the event loop runs on as usual (a new window gets mapped, input is
+// handled); deadline() comes exactly at the deadline, for handing the
+// drawing to the window system. The last stretch before a deadline is waited
+// out on the CPU, because a wake-up from the system comes up to milliseconds
+// late on a busy machine; that costs about a millisecond per tick.
+//
+// Used like a QTimer: setInterval, start, stop, isActive, remainingTime.
+// Starting a running timer starts it anew, as QTimer does. On Linux the
+// deadlines come from a timerfd with absolute CLOCK_MONOTONIC times;
+// elsewhere from a precise QTimer re-armed for each deadline.
+#include <QObject>
+
+class QSocketNotifier;
+class QTimer;
+
+class FlashTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit FlashTimer(QObject* parent = nullptr);
+    ~FlashTimer() override;
+
+    void setInterval(int ms);
+    int interval() const { return period; }
+    // How long before each deadline timeout() comes, in ms; the first tick
+    // of a start may ask for more (a window to be made and shown first).
+    void setLead(int ms, int firstMs);
+    void start();
+    void stop();
+    bool isActive() const { return active; }
+    // Milliseconds until the next deadline, -1 when stopped.
+    int remainingTime() const;
+    Qt::TimerType timerType() const { return Qt::PreciseTimer; }
+
+    // The monotonic clock in nanoseconds (the clock of the deadlines).
+    static qint64 Now();
+    // The deadline of the tick under way (between its timeout() and its
+    // deadline()), or -1.
+    qint64 TickDeadline() const { return tickDeadline; }
+
+signals:
+    void timeout(QPrivateSignal);
+    void deadline(QPrivateSignal);
+
+private:
+    enum class Step { Prepare, Present };
+    void arm(qint64 wakeNs);
+    void disarm();
+    void wake();
+    qint64 deadlineOf(qint64 tick) const { return startNs + tick * qint64(period) * 1000000; }
+
+    int period = 0;
+    qint64 leadNs = 3'000'000;
+    qint64 firstLeadNs = 3'000'000;
+    bool active = false;
+    qint64 startNs = 0;
+    qint64 index = 0;  // the tick whose deadline comes next
+    qint64 tickDeadline = -1;
+    Step step = Step::Prepare;
+    quint64 generation = 0;  // counts starts and stops, so a handler that restarts is noticed
+    int fd = -1;
+    QSocketNotifier* notifier = nullptr;
+    QTimer* fallback = nullptr;
+};

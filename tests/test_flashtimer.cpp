@@ -1,0 +1,127 @@
+// The flash timer: used like a QTimer, but its ticks keep to a grid of
+// absolute deadlines and come in two steps, the work before the deadline
+// and the hand-over at it. Only order and grid are checked here, never how
+// precise the timing is (that is the benchmark's job).
+#include "core/flashtimer.h"
+#include "support/fixture.h"
+
+#include <QElapsedTimer>
+#include <thread>
+
+namespace {
+
+// Records the steps of each tick: "T" for timeout, "D" for deadline, with
+// the tick's deadline.
+struct Recorder {
+    QStringList steps;
+    QList<qint64> deadlines;
+    void attach(FlashTimer& t)
+    {
+        QObject::connect(&t, &FlashTimer::timeout, [this, &t] {
+            steps << QStringLiteral("T");
+            deadlines << t.TickDeadline();
+        });
+        QObject::connect(&t, &FlashTimer::deadline, [this, &t] {
+            steps << QStringLiteral("D");
+            // The hand-over never comes before its deadline.
+            if (FlashTimer::Now() < t.TickDeadline())
+                steps << QStringLiteral("early!");
+        });
+    }
+};
+
+} // namespace
+
+class FlashTimerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void likeAQTimer()
+    {
+        FlashTimer t;
+        QCOMPARE(t.isActive(), false);
+        QCOMPARE(t.remainingTime(), -1);
+        t.setInterval(500);
+        QCOMPARE(t.interval(), 500);
+        QCOMPARE(t.timerType(), Qt::PreciseTimer);
+        t.start();
+        QVERIFY(t.isActive());
+        QVERIFY(t.remainingTime() > 400 && t.remainingTime() <= 500);
+        t.stop();
+        QCOMPARE(t.isActive(), false);
+        QCOMPARE(t.remainingTime(), -1);
+    }
+
+    // Each tick: timeout, then deadline; the deadlines lie exactly one
+    // interval apart, however late any single wake-up came.
+    void ticksKeepToTheGrid()
+    {
+        FlashTimer t;
+        Recorder r;
+        r.attach(t);
+        t.setInterval(20);
+        t.setLead(3, 3);
+        t.start();
+        QTRY_VERIFY_WITH_TIMEOUT(r.deadlines.size() >= 6, 5000);
+        t.stop();
+        for (qsizetype i = 0; i < 12; ++i)
+            QCOMPARE(r.steps[i], i % 2 ? QStringLiteral("D") : QStringLiteral("T"));
+        for (qsizetype i = 1; i < r.deadlines.size(); ++i)
+            QCOMPARE(r.deadlines[i] - r.deadlines[i - 1], qint64(20'000'000));
+    }
+
+    // A stalled event loop gets one tick, not a burst, and the grid holds.
+    void aStallSkipsTicksButKeepsThePhase()
+    {
+        FlashTimer t;
+        Recorder r;
+        r.attach(t);
+        bool stalled = false;
+        QObject::connect(&t, &FlashTimer::deadline, [&] {
+            if (!stalled) {
+                stalled = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(75));
+            }
+        });
+        t.setInterval(20);
+        t.setLead(2, 2);
+        t.start();
+        QTRY_VERIFY_WITH_TIMEOUT(r.deadlines.size() >= 4, 5000);
+        t.stop();
+        const qint64 gap = r.deadlines[1] - r.deadlines[0];
+        QVERIFY2(gap >= 60'000'000, qPrintable(QString::number(gap)));
+        QCOMPARE(gap % 20'000'000, qint64(0));
+        QVERIFY(!r.steps.contains(QStringLiteral("early!")));
+    }
+
+    // Stopped or started anew inside its own timeout, the tick hands over
+    // nothing, and a new start begins a new grid.
+    void stoppedInsideTheTick()
+    {
+        FlashTimer t;
+        Recorder r;
+        r.attach(t);
+        QObject::connect(&t, &FlashTimer::timeout, [&] { t.stop(); });
+        t.setInterval(10);
+        t.start();
+        QTRY_VERIFY_WITH_TIMEOUT(r.steps.size() >= 1, 5000);
+        QTest::qWait(50);
+        QCOMPARE(r.steps, QStringList({"T"}));
+        QVERIFY(!t.isActive());
+    }
+
+    // Changing the interval of a running timer starts it anew, as QTimer does.
+    void newIntervalStartsAnew()
+    {
+        FlashTimer t;
+        t.setInterval(1000);
+        t.start();
+        QTest::qWait(100);
+        QVERIFY(t.remainingTime() <= 910);
+        t.setInterval(2000);
+        QVERIFY(t.remainingTime() > 1900);
+        QVERIFY(t.isActive());
+    }
+};
+
+KELVORA_TEST_MAIN(FlashTimerTest)
+#include "test_flashtimer.moc"
