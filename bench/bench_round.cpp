@@ -58,6 +58,7 @@ int main(int argc, char** argv)
     sinceStart.start();
     QApplication app(argc, argv);
     App_Setup();
+    Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio"));
     QApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir dir;
     Module1::AppDir_Set(dir.path());

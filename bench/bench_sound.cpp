@@ -1,6 +1,7 @@
 // How soon a cue starts once a number is flashed, on the real sound device:
 //   - how long SE_Play itself takes (it must not delay the number's tick);
-//   - from SE_Play("clock") to the effect reporting that it plays;
+//   - from SE_Play("clock") to the device handing the cue's first samples
+//     to its audio stream;
 //   - where a PulseAudio null sink can be had, from SE_Play to the first
 //     loud sample read back from the sink's monitor (an upper bound: the
 //     monitor's own buffering is in it).
@@ -16,13 +17,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QSoundEffect>
+#include <QLibrary>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -94,6 +94,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     App_Setup();
+    Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio"));
     QApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir dir;
     Module1::AppDir_Set(dir.path());
@@ -104,7 +105,9 @@ int main(int argc, char** argv)
     Desktop_Install(&desktop);
 
     Form1* training = Screen_Get<Form1>();
-    waitMs(300);  // the cues decode
+    // As START does: the device gets ready before the first number.
+    training->MMControl1->Warm();
+    waitMs(300);
 
     // The call itself, as each number tick makes it.
     std::vector<double> calls;
@@ -118,33 +121,28 @@ int main(int argc, char** argv)
     report("SE_Play(\"clock\") call, median", quantile(calls, 0.5), "ms", 0.2);
     report("SE_Play(\"clock\") call, p99", quantile(calls, 0.99), "ms", 1.0);
 
-    // Until the effect says it plays: the device's effects are its own, so
-    // an effect is made and started here exactly as the device makes one at
-    // "Open" and starts it after "Play" (once the tick has returned).
+    // Until the device hands the cue's first samples to its stream.
+    QLibrary audio(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio"));
+    using Written = qint64 (*)();
+    const auto lastWritten = reinterpret_cast<Written>(audio.resolve("Kelvora_LastCueWritten"));
     std::vector<double> starts;
-    const bool output = !QMediaDevices::defaultAudioOutput().isNull();
-    for (int i = 0; output && i < 40; ++i) {
+    for (int i = 0; lastWritten && i < 100; ++i) {
+        waitMs(30);
+        const qint64 before = lastWritten();
+        const auto asked = std::chrono::steady_clock::now();
+        training->SE_Play(QStringLiteral("clock"));
         QElapsedTimer t;
         t.start();
-        QSoundEffect effect;
-        effect.setSource(QUrl::fromLocalFile(SE_Path(QStringLiteral("clock"))));
-        double at = -1;
-        QObject::connect(&effect, &QSoundEffect::playingChanged, [&] {
-            if (effect.isPlaying() && at < 0)
-                at = double(t.nsecsElapsed()) / 1e6;
-        });
-        QMetaObject::invokeMethod(&effect, [&effect] { effect.play(); }, Qt::QueuedConnection);
-        while (at < 0 && t.elapsed() < 500)
+        while (lastWritten() == before && t.elapsed() < 200)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (at >= 0)
-            starts.push_back(at);
-        waitMs(60);
+        if (lastWritten() != before)
+            starts.push_back(double(lastWritten() - std::chrono::duration_cast<std::chrono::nanoseconds>(asked.time_since_epoch()).count()) / 1e6);
     }
     if (starts.empty()) {
-        std::printf("%-52s never (no sound output on this machine)\n", "SE_Play to the device playing");
+        std::printf("%-52s never (no sound output on this machine)\n", "SE_Play to the cue's first samples in the stream");
     } else {
-        report("SE_Play to the device playing, median", quantile(starts, 0.5), "ms", 5);
-        report("SE_Play to the device playing, p90", quantile(starts, 0.9), "ms", 10);
+        report("SE_Play to the cue's first samples in the stream, median", quantile(starts, 0.5), "ms", 1);
+        report("SE_Play to the cue's first samples in the stream, p99", quantile(starts, 0.99), "ms", 5);
     }
 
     // Until the first loud sample comes back from a null sink's monitor.
@@ -159,12 +157,21 @@ int main(int argc, char** argv)
         rec.start(QStringLiteral("parec"), {QStringLiteral("--latency-msec=2"), QStringLiteral("--raw"),
                                             QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
                                             QStringLiteral("--channels=1"), QStringLiteral("-d"), monitor});
+        // An onset: a loud sample after at least 20 ms of quiet, so that the
+        // tail of the cue before is never taken for the next one.
+        qint64 quiet = 0;
         QObject::connect(&rec, &QProcess::readyReadStandardOutput, [&] {
             const QByteArray chunk = rec.readAllStandardOutput();
             const auto* s = reinterpret_cast<const qint16*>(chunk.constData());
-            for (qsizetype i = 0; i < chunk.size() / 2; ++i)
-                if (std::abs(s[i]) > 1500 && loudAt < 0)
+            for (qsizetype i = 0; i < chunk.size() / 2; ++i) {
+                if (std::abs(s[i]) <= 1500) {
+                    ++quiet;
+                    continue;
+                }
+                if (quiet > 882 && loudAt < 0)
                     loudAt = clock.nsecsElapsed();
+                quiet = 0;
+            }
         });
         waitMs(800);
         std::vector<double> heard;
@@ -176,7 +183,7 @@ int main(int argc, char** argv)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             if (loudAt >= 0)
                 heard.push_back(double(loudAt - asked) / 1e6);
-            waitMs(150);
+            waitMs(300);
         }
         rec.kill();
         rec.waitForFinished(1000);

@@ -80,6 +80,34 @@ QStringList ofOwner(const QStringList& log, const QString& owner)
 class SoundTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio")); }
+
+    // The audio library stays out of memory until a round is about to
+    // sound, and with sound off it never comes. (First in this program: the
+    // library, once loaded, stays for the process.)
+    void audioLoadsWhenARoundStarts()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        app.desktop.realSound = true;
+        Form2* selection = Screen_Get<Form2>();
+        selection->show();
+        selection->Command1->click();
+        Flush_Deletes();
+        Form1* f = Screen_Find<Form1>();
+        QVERIFY(!Sound_Loaded());
+        Module1::Settings.SoundOff = FlagTrue;
+        f->Command1->click();
+        f->Timer1->timeout({});
+        QVERIFY(!Sound_Loaded());
+        f->Timer1->stop();
+        f->Control_UnLock();
+        Module1::Settings.SoundOff = FlagFalse;
+        f->Command1->click();
+        QVERIFY(Sound_Loaded());
+        f->Timer1->stop();
+    }
+
     // 16-bit mono PCM; the tick short enough for 100 ms intervals; loud
     // enough to hear, never clipped, silent at both ends (no click).
     void cueFiles_data()

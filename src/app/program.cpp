@@ -14,7 +14,28 @@
 #include "ranking/form6.h"
 #include "rules/ranking.h"
 
+#include "core/art.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+void App_Prepare()
+{
+    QApplication::setApplicationName(QStringLiteral("Kelvora"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    // The program decides when it ends: once every screen is unloaded.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(Art_AppIcon());
+    App_Setup();
+    // Qt's own dialogs (the colour chooser) speak Japanese like the rest.
+    auto* qtTexts = new QTranslator(qApp);
+    if (qtTexts->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qtTexts);
+}
 
 void App_Setup()
 {

@@ -4,6 +4,9 @@
 // shared menu runs.
 struct SharedMenu;
 
+// What the program sets up before its first screen: its name, style and
+// icon, App_Setup, and Qt's own texts in Japanese (main, and the benchmark).
+void App_Prepare();
 // Once, before the first screen is loaded (main, and every test program).
 void App_Setup();
 // Tells the screen registry how each of the eight screens is made.

@@ -1,42 +1,121 @@
 #include "core/art.h"
 
+#include "core/look.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QHash>
+#include <array>
+#include <QIconEngine>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QKeyEvent>
 
 namespace {
 
-const QString ArtFace = QStringLiteral("IPAPGothic");
-
-// The largest font of the art face in which `text` fits into `box`.
+// The largest font of the art face in which `text` fits into `box`: measured
+// once at a reference size and scaled, then checked, rather than searched
+// size by size (each size is a font engine of its own, and start-up would
+// wait for them).
 QFont fitted(const QString& text, const QSizeF& box, bool bold)
 {
-    QFont f(ArtFace);
-    f.setBold(bold);
-    f.setPixelSize(std::max(6, int(box.height())));
-    for (int guard = 0; guard < 200; ++guard) {
-        const QFontMetricsF m(f);
-        if ((m.horizontalAdvance(text) <= box.width() && m.height() <= box.height() * 1.25) || f.pixelSize() <= 6)
-            break;
-        f.setPixelSize(f.pixelSize() - 1);
+    constexpr int reference = 100;
+    // The reference font of each weight is made once; it goes with the
+    // application, before the font engines it holds would outlive it.
+    static std::array<QFontMetricsF*, 2>* references = nullptr;
+    if (!references) {
+        references = new std::array<QFontMetricsF*, 2>{};
+        qAddPostRoutine([] {
+            for (QFontMetricsF* m : *references)
+                delete m;
+            delete references;
+            references = nullptr;
+        });
     }
+    QFontMetricsF*& known = (*references)[bold ? 1 : 0];
+    QFont f = Face_Font(Face::PGothic, 12, bold);
+    if (!known) {
+        QFont r = f;
+        r.setPixelSize(reference);
+        known = new QFontMetricsF(r);
+    }
+    const QFontMetricsF& m = *known;
+    const double wide = m.horizontalAdvance(text), high = m.height();
+    const double scale = std::min(wide > 0 ? box.width() / wide : 1e9, high > 0 ? box.height() * 1.25 / high : 1e9);
+    const int px = std::max(6, int(std::floor(reference * scale)));
+    f.setPixelSize(px);
+    // Advances do not scale exactly: one pixel less if the scaled size overshoots.
+    const QFontMetricsF check(f);
+    if (px > 6 && (check.horizontalAdvance(text) > box.width() || check.height() > box.height() * 1.25))
+        f.setPixelSize(px - 1);
     return f;
 }
 
+// Drawn at the finest resolution of the screens there are, and no finer.
 QPixmap canvas(QSize size)
 {
-    const qreal dpr = 2.0;  // drawn at twice the size, sharp on dense screens too
+    const qreal dpr = std::max<qreal>(1.0, qGuiApp->devicePixelRatio());
     QPixmap pm(size * dpr);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     return pm;
 }
+
+QPixmap iconAt(int side)
+{
+    QPixmap pm(side, side);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0.5, 0.5, side - 1.0, side - 1.0);
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, QColor(0x2b, 0x4a, 0x8c));
+    g.setColorAt(1, QColor(0x10, 0x18, 0x30));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(r, side * 0.2, side * 0.2);
+    // A flash stripe: the blue of a plus, the red of a minus.
+    p.setBrush(QColor(0x4d, 0x8d, 0xff));
+    p.drawRect(QRectF(side * 0.12, side * 0.78, side * 0.36, side * 0.08));
+    p.setBrush(QColor(0xff, 0x4d, 0x4d));
+    p.drawRect(QRectF(side * 0.52, side * 0.78, side * 0.36, side * 0.08));
+    p.setPen(Qt::white);
+    p.setFont(fitted(QStringLiteral("K"), QSizeF(side * 0.7, side * 0.62), true));
+    p.drawText(QRectF(0, side * 0.04, side, side * 0.72), Qt::AlignCenter, QStringLiteral("K"));
+    p.end();
+    return pm;
+}
+
+// The program's icon, drawn at a size only when that size is asked for.
+class AppIconEngine : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        auto found = drawn.find(side);
+        if (found == drawn.end())
+            found = drawn.insert(side, iconAt(side));
+        return *found;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int side : {16, 24, 32, 48, 64, 128})
+            sizes << QSize(side, side);
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new AppIconEngine; }
+
+private:
+    QHash<int, QPixmap> drawn;
+};
 
 } // namespace
 
@@ -85,31 +164,17 @@ void Art_KeepDesktopColours(QWidget* widget)
 
 QIcon Art_AppIcon()
 {
-    QIcon icon;
-    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pm(side, side);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r(0.5, 0.5, side - 1.0, side - 1.0);
-        QLinearGradient g(r.topLeft(), r.bottomRight());
-        g.setColorAt(0, QColor(0x2b, 0x4a, 0x8c));
-        g.setColorAt(1, QColor(0x10, 0x18, 0x30));
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawRoundedRect(r, side * 0.2, side * 0.2);
-        // A flash stripe: the blue of a plus, the red of a minus.
-        p.setBrush(QColor(0x4d, 0x8d, 0xff));
-        p.drawRect(QRectF(side * 0.12, side * 0.78, side * 0.36, side * 0.08));
-        p.setBrush(QColor(0xff, 0x4d, 0x4d));
-        p.drawRect(QRectF(side * 0.52, side * 0.78, side * 0.36, side * 0.08));
-        p.setPen(Qt::white);
-        p.setFont(fitted(QStringLiteral("K"), QSizeF(side * 0.7, side * 0.62), true));
-        p.drawText(QRectF(0, side * 0.04, side, side * 0.72), Qt::AlignCenter, QStringLiteral("K"));
-        p.end();
-        icon.addPixmap(pm);
+    // One icon for every window, so that each size is drawn once; it goes
+    // with the application, before the pixmaps it holds could outlive it.
+    static QIcon* icon = nullptr;
+    if (!icon) {
+        icon = new QIcon(new AppIconEngine);
+        qAddPostRoutine([] {
+            delete icon;
+            icon = nullptr;
+        });
     }
-    return icon;
+    return *icon;
 }
 
 QPixmap Art_Title(QSize size)
@@ -122,17 +187,21 @@ QPixmap Art_Title(QSize size)
     const QString title = QStringLiteral("Kelvora");
     QFont f = fitted(title, QSizeF(size.width() * 0.86, name.height() * 0.9), true);
     f.setItalic(true);
-    QPainterPath path;
     const QFontMetricsF m(f);
     const double w = m.horizontalAdvance(title);
-    path.addText(QPointF((size.width() - w) / 2, name.center().y() + (m.ascent() - m.descent()) / 2), f, title);
+    const QPointF at((size.width() - w) / 2, name.center().y() + (m.ascent() - m.descent()) / 2);
+    // Glyphs filled with the gradient straight from the glyph cache: as a
+    // path, the outline of a title this large took longer than the rest of
+    // start-up.
     QLinearGradient g(0, 0, size.width(), 0);
     g.setColorAt(0.0, QColor(0x4d, 0xd0, 0xff));
     g.setColorAt(0.5, QColor(0x6a, 0x7d, 0xff));
     g.setColorAt(1.0, QColor(0xff, 0x5a, 0x7a));
-    p.setPen(QPen(QColor(255, 255, 255, 90), 1.0));
-    p.setBrush(g);
-    p.drawPath(path);
+    p.setFont(f);
+    p.setPen(QColor(255, 255, 255, 60));
+    p.drawText(at + QPointF(1, 1), title);
+    p.setPen(QPen(QBrush(g), 1));
+    p.drawText(at, title);
     p.setPen(QColor(0xb0, 0xb8, 0xc8));
     p.setFont(fitted(QStringLiteral("フラッシュ暗算"), QSizeF(size.width() * 0.5, size.height() * 0.22), false));
     p.drawText(QRectF(0, name.bottom(), size.width(), size.height() - name.bottom()), Qt::AlignHCenter | Qt::AlignTop,

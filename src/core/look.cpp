@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QWidget>
 
 QString Face_Name(Face face)
@@ -9,9 +10,14 @@ QString Face_Name(Face face)
     return face == Face::PGothic ? QStringLiteral("ＭＳ Ｐゴシック") : QStringLiteral("ＭＳ ゴシック");
 }
 
+QString Face_Family(Face face)
+{
+    return face == Face::PGothic ? QStringLiteral("IPAPGothic") : QStringLiteral("IPAGothic");
+}
+
 QFont Face_Font(Face face, qreal points, bool bold)
 {
-    QFont f(Face_Name(face));
+    QFont f(Face_Family(face));
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;
@@ -19,8 +25,17 @@ QFont Face_Font(Face face, qreal points, bool bold)
 
 void App_SetupFonts()
 {
-    QFont::insertSubstitutions(Face_Name(Face::PGothic), {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
-    QFont::insertSubstitutions(Face_Name(Face::Gothic), {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")});
+    for (Face face : {Face::PGothic, Face::Gothic}) {
+        // Where the IPA fonts are not installed, Noto's Japanese face serves.
+        const QString noto = QStringLiteral("Noto Sans CJK JP");
+        QFont::insertSubstitutions(Face_Family(face), {noto});
+        QFont::insertSubstitutions(Face_Name(face), {Face_Family(face), noto});
+    }
+    // Menus and messages in the screens' own Japanese face: one font to load
+    // rather than a Latin one with a Japanese fallback beside it.
+    QFont ui = QApplication::font();
+    ui.setFamily(Face_Family(Face::PGothic));
+    QApplication::setFont(ui);
 }
 
 namespace {

@@ -11,7 +11,12 @@
 // fonts a Debian desktop has.
 enum class Face { PGothic, Gothic };
 
+// The Windows face a layout asks for ("ＭＳ Ｐゴシック", "ＭＳ ゴシック").
 QString Face_Name(Face face);
+// The installed family that stands for it (IPAPGothic, IPAGothic). Fonts
+// are made with this name: asking for the Windows name first makes Qt search
+// the whole font database for it before it takes the substitute.
+QString Face_Family(Face face);
 QFont Face_Font(Face face, qreal points, bool bold = false);
 
 // The number displays and the ranking table before any setting is applied:

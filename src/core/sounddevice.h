@@ -8,6 +8,9 @@ public:
     virtual ~SoundDevice() = default;
     // Device type, notification, waiting and sharing, set once before use.
     virtual void Prepare() = 0;
+    // A round is about to start: get ready now to play without delay (load
+    // what playing needs), so that the first cue does not wait for it.
+    virtual void Warm() {}
     virtual void SetFileName(const QString& path) = 0;
     // "Open", "Play" or "Close". Outcomes are never examined: a missing file
     // or a machine without sound only means the cue is not heard.

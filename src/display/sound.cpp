@@ -2,102 +2,105 @@
 
 #include "core/module1.h"
 
-#include <QFileInfo>
-#include <QHash>
-#include <QMediaDevices>
-#include <QAudioDevice>
-#include <QPointer>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QCoreApplication>
+#include <QLibrary>
 
 namespace {
 
-// Speaks the device's commands over QSoundEffect: "Open" takes the file set
-// last, "Play" starts it without waiting, "Close" stops whatever sounds.
-//
-// Each cue plays on an effect of its own, made at "Open" and gone at
-// "Close": an effect played again after it was stopped (Qt 6.4, PulseAudio)
-// now and then stays silent, which would lose ticks. The decoded files stay
-// in Qt's sample cache for as long as one effect per file holds them, so a
-// new effect is ready at once.
-//
-// Starting an effect opens an audio stream, which takes a millisecond or
-// two. "Play" therefore returns at once and the effect starts as soon as the
-// tick that asked for it has ended, so that the number is on screen first;
-// the sound system's own latency is ten times longer than that wait.
-class EffectDevice : public SoundDevice {
+using Create = SoundDevice* (*)(const QStringList*);
+
+struct Library {
+    QString path;
+    QLibrary library;
+    Create create = nullptr;
+    bool tried = false;
+};
+
+Library& audio()
+{
+    static Library l;
+    return l;
+}
+
+// The library's entry point, loaded on the first call; nullptr when it is
+// not there or not usable, which means silence.
+Create creator()
+{
+    Library& l = audio();
+    if (!l.tried) {
+        l.tried = true;
+        l.library.setFileName(l.path.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/kelvora-audio")
+                                               : l.path);
+        l.create = reinterpret_cast<Create>(l.library.resolve("Kelvora_CreateSoundDevice"));
+    }
+    return l.create;
+}
+
+// Takes the commands as they come and hands them to the real device once
+// there is one; until then they concern a device with nothing open.
+class LazyDevice : public SoundDevice {
 public:
-    ~EffectDevice() override
+    void Prepare() override { prepared = true; }
+
+    void Warm() override
     {
-        delete open;
-        qDeleteAll(held);
+        load();
+        if (real)
+            real->Warm();
     }
 
-    void Prepare() override
+    void SetFileName(const QString& path) override
     {
-        // Wave audio, no notification, no waiting, not shared: what
-        // QSoundEffect does anyway. The cues are decoded now, before the
-        // first round needs them.
-        for (const QString& name : SE_Names())
-            hold(SE_Path(name));
+        file = path;
+        if (real)
+            real->SetFileName(path);
     }
-
-    void SetFileName(const QString& path) override { file = path; }
 
     void Command(const QString& command) override
     {
-        if (command == QLatin1String("Close")) {
-            if (open)
-                open->stop();
-            delete open;
-            open = nullptr;
-        } else if (command == QLatin1String("Open")) {
-            delete open;
-            open = nullptr;
-            // No file or no sound output, no effect: it would only report an
-            // error nobody reads, once per cue.
-            if (hold(file) && !QMediaDevices::defaultAudioOutput().isNull()) {
-                open = new QSoundEffect;
-                open->setSource(QUrl::fromLocalFile(file));
-            }
-        } else if (command == QLatin1String("Play")) {
-            if (!open)
-                return;
-            // Started later only if it is still the open one then.
-            QMetaObject::invokeMethod(
-                &starter, [this, effect = QPointer<QSoundEffect>(open)] {
-                    if (effect && effect == open)
-                        effect->play();
-                },
-                Qt::QueuedConnection);
-        }
+        // Closing what was never opened needs no device.
+        if (!real && command == QLatin1String("Close"))
+            return;
+        load();
+        if (real)
+            real->Command(command);
     }
 
 private:
-    // Keeps a file's decoded sound at hand; false when there is no such file.
-    bool hold(const QString& path)
+    void load()
     {
-        if (held.contains(path))
-            return true;
-        if (!QFileInfo(path).isFile())
-            return false;
-        auto* holder = new QSoundEffect;
-        holder->setSource(QUrl::fromLocalFile(path));
-        held.insert(path, holder);
-        return true;
+        if (real || !prepared)
+            return;
+        if (Create create = creator()) {
+            QStringList cues;
+            for (const QString& name : SE_Names())
+                cues << SE_Path(name);
+            real.reset(create(&cues));
+            real->Prepare();
+            real->SetFileName(file);
+        }
     }
 
-    QHash<QString, QSoundEffect*> held;
-    QSoundEffect* open = nullptr;
+    bool prepared = false;
     QString file;
-    QObject starter;  // runs the deferred starts; gone with the device
+    std::unique_ptr<SoundDevice> real;
 };
 
 } // namespace
 
 std::unique_ptr<SoundDevice> Sound_CreateReal(const QString&)
 {
-    return std::make_unique<EffectDevice>();
+    return std::make_unique<LazyDevice>();
+}
+
+void Sound_UseLibrary(const QString& path)
+{
+    audio().path = path;
+}
+
+bool Sound_Loaded()
+{
+    return audio().library.isLoaded();
 }
 
 const QStringList& SE_Names()

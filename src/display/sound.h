@@ -6,10 +6,16 @@
 #include <QStringList>
 #include <memory>
 
-// A device over Qt Multimedia's QSoundEffect. It never waits on the sound
-// system and never reports: a missing or unplayable file, or a machine
-// without sound output, is simply silent.
+// A device that plays through the program's audio library, loaded the first
+// time a round is about to sound (Warm, or a cue) and not before: with sound
+// off it is never loaded. Without the library, a sound output or a cue file
+// the device is simply silent; it never waits and never reports.
 std::unique_ptr<SoundDevice> Sound_CreateReal(const QString& owner);
+// The audio library: "kelvora-audio" beside the program, unless a test or
+// benchmark points elsewhere (the path without its suffix).
+void Sound_UseLibrary(const QString& path);
+// Whether the audio library has been loaded in this process.
+bool Sound_Loaded();
 
 // The three cues: "clock" with each number, "hit" and "miss" for the answer.
 const QStringList& SE_Names();

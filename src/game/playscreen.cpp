@@ -112,6 +112,9 @@ void PlayScreen::Timer1_Enable()
     // Starting a running timer would begin its period anew.
     if (Timer1->isActive())
         return;
+    // The sound is made ready now, before the first number wants it.
+    if (Module1::Settings.SoundOff == FlagFalse)
+        MMControl1->Warm();
     if (Flag_IsTrue(Module1::Settings.MaxDisplay))
         Timer1->setLead(DisplayLeadMs, DisplayFirstLeadMs);
     else

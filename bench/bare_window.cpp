@@ -1,0 +1,58 @@
+// The yardstick of the timing benchmark: a bare Qt Widgets window and
+// nothing else. Prints "<ms from KELVORA_BENCH_T0 to its first paint>
+// <resident KiB>" and ends.
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+qint64 now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+long rssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+class Window : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (painted)
+            return;
+        painted = true;
+        const double ms = double(now() - qEnvironmentVariable("KELVORA_BENCH_T0").toLongLong()) / 1e6;
+        QTimer::singleShot(200, [ms] {
+            std::printf("%.3f %ld\n", ms, rssKiB());
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+    }
+
+private:
+    bool painted = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Window w;
+    w.resize(312, 215);
+    w.show();
+    return app.exec();
+}

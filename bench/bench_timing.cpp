@@ -1,0 +1,513 @@
+// How evenly the numbers come, and what the program costs, each against a
+// bare Qt measured in the same run:
+//   - the onset error of number k, (onset_k - onset_1) - (k - 1) x interval,
+//     where the onset is the moment the number's drawing has been handed to
+//     the window system, for 15 numbers at 100 ms and 1000 ms, on the label
+//     and on the full-screen display, idle and with the machine busy; beside
+//     it the same figures of a bare precise QTimer that only takes the time;
+//   - the CPU time a round costs;
+//   - start to the first painted selection screen, and resident memory with
+//     the training screen open, as ratios to a bare Qt Widgets window;
+//   - 10,000 rounds of 15 numbers driven through the tick directly: memory
+//     and tick time must stay flat;
+//   - where the time of one number tick goes.
+// Prints each figure with its target; exits 1 when one is missed.
+// KELVORA_BENCH_ROUNDS sets the rounds per configuration (default 10),
+// KELVORA_BENCH_FLAT the rounds of the flat-cost run (default 10000), and
+// KELVORA_BENCH_PARTS which parts run (default "startup,tick,onsets,flat"),
+// KELVORA_BENCH_BUSY how many busy-looping processes load the machine.
+#include "app/form2.h"
+#include "app/program.h"
+#include "app/qtdesktop.h"
+#include "core/art.h"
+#include "core/flashtimer.h"
+#include "core/module1.h"
+#include "core/placement.h"
+#include "core/random.h"
+#include "display/calibrate.h"
+#include "display/form7.h"
+#include "display/sound.h"
+#include "game/form1.h"
+#include "rules/round.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+bool allWithin = true;
+
+long rssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+double cpuMs()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+}
+
+double quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * double(v.size())))];
+}
+
+bool check(bool ok)
+{
+    allWithin = allWithin && ok;
+    return ok;
+}
+
+// Onset errors of the rounds of one configuration.
+struct Onsets {
+    std::vector<double> errors;  // every number after the first, in ms
+    std::vector<double> drifts;  // the last number of each round
+    double cpuPerRound = 0;
+    int rounds = 0;
+};
+
+void addRound(Onsets& o, const std::vector<qint64>& onsets, int periodMs)
+{
+    for (std::size_t k = 1; k < onsets.size(); ++k) {
+        const double e = double((onsets[k] - onsets[0]) - qint64(k) * periodMs * 1'000'000) / 1e6;
+        o.errors.push_back(e);
+        if (k + 1 == onsets.size())
+            o.drifts.push_back(e);
+    }
+    ++o.rounds;
+}
+
+double absQuantile(const std::vector<double>& v, double q)
+{
+    std::vector<double> a;
+    for (double e : v)
+        a.push_back(std::fabs(e));
+    return quantile(a, q);
+}
+
+double absMax(const std::vector<double>& v)
+{
+    double m = 0;
+    for (double e : v)
+        m = std::max(m, std::fabs(e));
+    return m;
+}
+
+void printOnsets(const char* what, const Onsets& k, const Onsets& bare)
+{
+    const double p99 = absQuantile(k.errors, 0.99), max = absMax(k.errors), drift = absMax(k.drifts);
+    const double bp99 = absQuantile(bare.errors, 0.99), bmax = absMax(bare.errors), bdrift = absMax(bare.drifts);
+    const bool ok = check(p99 <= 1.0) & check(max <= 3.0) & check(drift <= 1.0);
+    std::printf("%-30s %2d rounds  p99 %6.3f ms (<= 1)  max %6.3f ms (<= 3)  drift %6.3f ms (<= 1)  cpu/round %6.1f ms  %s\n",
+                what, k.rounds, p99, max, drift, k.cpuPerRound, ok ? "ok" : "OVER");
+    std::printf("%-30s %2d rounds  p99 %6.3f ms         max %6.3f ms         drift %6.3f ms          ratio p99 %.2fx, max %.2fx\n",
+                "   bare precise QTimer", bare.rounds, bp99, bmax, bdrift, bp99 > 0 ? p99 / bp99 : 0.0,
+                bmax > 0 ? max / bmax : 0.0);
+}
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A bare precise QTimer that only takes the time of its ticks.
+Onsets bareTimer(int periodMs, int rounds)
+{
+    Onsets o;
+    const double cpu0 = cpuMs();
+    for (int r = 0; r < rounds; ++r) {
+        std::vector<qint64> onsets;
+        QTimer t;
+        t.setTimerType(Qt::PreciseTimer);
+        t.setInterval(periodMs);
+        QEventLoop loop;
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            onsets.push_back(FlashTimer::Now());
+            if (onsets.size() == 15) {
+                t.stop();
+                loop.quit();
+            }
+        });
+        t.start();
+        loop.exec();
+        addRound(o, onsets, periodMs);
+        wait(50);
+    }
+    o.cpuPerRound = (cpuMs() - cpu0) / rounds;
+    return o;
+}
+
+// Training rounds of 15 five-digit numbers, measured at each hand-over.
+Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
+{
+    Onsets o;
+    Module1::Settings.MaxDisplay = display ? FlagTrue : FlagFalse;
+    double cpu = 0;
+    for (int r = 0; r < rounds; ++r) {
+        std::vector<qint64> onsets;
+        QEventLoop loop;
+        const auto conn = QObject::connect(f, &PlayScreen::Presented, [&] {
+            if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
+                return;
+            onsets.push_back(FlashTimer::Now());
+            if (onsets.size() == 15) {
+                f->Timer1->stop();
+                loop.quit();
+            }
+        });
+        f->Combo1->setCurrentText(QStringLiteral("5"));
+        f->Combo2->setCurrentText(QStringLiteral("15"));
+        f->Combo3->setCurrentText(QString::number(periodMs / 1000.0, 'f', 1));
+        const double cpu0 = cpuMs();
+        f->Command1_Click();
+        QTimer::singleShot(periodMs * 20 + 2000, &loop, &QEventLoop::quit);  // never hang
+        loop.exec();
+        cpu += cpuMs() - cpu0;
+        QObject::disconnect(conn);
+        Screen_Unload<Form7>();
+        f->syokika();
+        f->Control_UnLock();
+        if (onsets.size() == 15)
+            addRound(o, onsets, periodMs);
+        else
+            std::fprintf(stderr, "a round ended after %zu numbers\n", onsets.size());
+        wait(100);
+    }
+    o.cpuPerRound = cpu / rounds;
+    return o;
+}
+
+// A few busy-looping children (KELVORA_BENCH_BUSY, default 4).
+class Busy {
+public:
+    explicit Busy(const QString& self)
+    {
+        const int n = qEnvironmentVariableIsSet("KELVORA_BENCH_BUSY") ? qEnvironmentVariableIntValue("KELVORA_BENCH_BUSY") : 4;
+        for (int i = 0; i < n; ++i) {
+            auto* p = new QProcess;
+            p->start(self, {QStringLiteral("--spin")});
+            p->waitForStarted();
+            children.emplace_back(p);
+        }
+        wait(300);
+    }
+    ~Busy()
+    {
+        for (auto& p : children) {
+            p->kill();
+            p->waitForFinished(1000);
+        }
+    }
+    int count() const { return int(children.size()); }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> children;
+};
+
+// ---- child processes: start-up and memory of the program and of a bare window
+
+qint64 startedAt()
+{
+    return qEnvironmentVariable("KELVORA_BENCH_T0").toLongLong();
+}
+
+// Prints "<ms to the first paint> <resident KiB after it>" once `w` has
+// painted, then ends.
+void reportFirstPaint(QWidget* w, std::function<void()> after = {})
+{
+    struct Filter : QObject {
+        std::function<void()> done;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && done) {
+                auto d = std::move(done);
+                done = nullptr;
+                QTimer::singleShot(0, d);
+            }
+            return false;
+        }
+    };
+    auto* filter = new Filter;
+    filter->done = [after] {
+        const double ms = double(FlashTimer::Now() - startedAt()) / 1e6;
+        if (after)
+            after();
+        // Memory once everything that shows has painted.
+        QTimer::singleShot(200, [ms] {
+            std::printf("%.3f %ld\n", ms, rssKiB());
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+    };
+    w->installEventFilter(filter);
+}
+
+int childKelvora(int argc, char** argv, const QString& folder)
+{
+    // What main() does, then the training screen opened as a player would.
+    QApplication app(argc, argv);
+    App_Prepare();
+    Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio"));
+    Module1::AppDir_Set(folder);
+    QtDesktop desktop;
+    Desktop_Install(&desktop);
+    Form2* selection = Screen_Get<Form2>();
+    reportFirstPaint(selection, [selection] { selection->Command1_Click(); });
+    Form_CenterOnDesktop(selection);
+    selection->show();
+    selection->activateWindow();
+    return app.exec();
+}
+
+struct Child {
+    double ms = NAN;
+    long rss = -1;
+};
+
+Child runChild(const QString& self, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KELVORA_BENCH_T0"), QString::number(FlashTimer::Now()));
+    p.setProcessEnvironment(env);
+    p.start(self, args);
+    p.waitForFinished(20000);
+    const QList<QByteArray> out = p.readAllStandardOutput().trimmed().split(' ');
+    Child c;
+    if (out.size() == 2) {
+        c.ms = out[0].toDouble();
+        c.rss = out[1].toLong();
+    }
+    return c;
+}
+
+// A RoundScreen that times each call a tick makes of the training screen.
+class Timed : public RoundScreen {
+public:
+    explicit Timed(Form1* screen)
+        : f(screen)
+    {
+    }
+    double colour = 0, cue = 0, caption = 0;
+    void Label1_SetForeColor(Colour c) override { time(colour, [&] { f->Label1_SetForeColor(c); }); }
+    void Label1_SetCaption(const QString& s) override { time(caption, [&] { f->Label1_SetCaption(s); }); }
+    void Timer1_Stop() override { f->Timer1_Stop(); }
+    void SE_Play(const QString& n) override { time(cue, [&] { f->SE_Play(n); }); }
+    void Round_BeforeAnswer() override {}
+    void Answer_Show() override {}
+    void Round_AfterAnswer() override {}
+    NumberDisplay& Display() override { return f->Display(); }
+
+private:
+    template <class F>
+    static void time(double& into, F&& work)
+    {
+        const qint64 t0 = FlashTimer::Now();
+        work();
+        into += double(FlashTimer::Now() - t0) / 1e6;
+    }
+    Form1* f;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
+    if (mode == QLatin1String("--spin"))
+        for (unsigned long n = 0;; ++n)
+            asm volatile("" : "+r"(n));  // a busy core, nothing else
+    if (mode == QLatin1String("--kelvora"))
+        return childKelvora(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    // Each figure shows as soon as it is measured, also when piped.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QApplication app(argc, argv);
+    App_Setup();
+    Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString self = QCoreApplication::applicationFilePath();
+    const int rounds = qEnvironmentVariableIsSet("KELVORA_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("KELVORA_BENCH_ROUNDS") : 10;
+    const int flatRounds = qEnvironmentVariableIsSet("KELVORA_BENCH_FLAT") ? qEnvironmentVariableIntValue("KELVORA_BENCH_FLAT") : 10000;
+    const QStringList parts = qEnvironmentVariable("KELVORA_BENCH_PARTS", QStringLiteral("startup,tick,onsets,flat"))
+                                  .split(u',');
+    std::printf("platform %s, %d cores, %d rounds per configuration\n", qPrintable(QGuiApplication::platformName()),
+                QThread::idealThreadCount(), rounds);
+
+    QTemporaryDir dir;
+    Module1::AppDir_Set(dir.path());
+    QDir().mkpath(dir.filePath(QStringLiteral("SE")));
+    QDir().mkpath(dir.filePath(QStringLiteral("DATA")));
+    for (const QString& name : SE_Names())
+        QFile::copy(QStringLiteral(KELVORA_APP_DIR "/SE/") + name + QStringLiteral(".wav"), SE_Path(name));
+    QtDesktop desktop;
+    Desktop_Install(&desktop);
+    {
+        // The files start-up would create, so that it asks nothing.
+        Module1::Settings = SettingsRecord{};
+        QFile names(dir.filePath(QStringLiteral("DATA/Data1.data"))), scores(dir.filePath(QStringLiteral("DATA/Data2.data"))),
+            config(dir.filePath(QStringLiteral("Kelvora.config")));
+        for (QFile* f : {&names, &scores, &config})
+            f->open(QIODevice::WriteOnly);
+        names.write("AAAAAAAA\r\nBBBBBBBB\r\nCCCCCCCC\r\nDDDDDDDD\r\nEEEEEEEE\r\n");
+        scores.write("150000\r\n130000\r\n100000\r\n70000\r\n50000\r\n");
+        config.write("16711680\r\n255\r\n0\r\n#FALSE#\r\n#FALSE#\r\n0\r\n");
+    }
+
+    // ---- start-up and memory against a bare window, in fresh processes
+    if (parts.contains(QStringLiteral("startup"))) {
+        std::vector<double> bareMs, kelvoraMs, bareRss, kelvoraRss;
+        for (int i = 0; i < 7; ++i) {
+            const Child b = runChild(QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window"), {});
+            const Child k = runChild(self, {QStringLiteral("--kelvora"), dir.path()});
+            bareMs.push_back(b.ms);
+            kelvoraMs.push_back(k.ms);
+            bareRss.push_back(double(b.rss));
+            kelvoraRss.push_back(double(k.rss));
+        }
+        const double b = quantile(bareMs, 0.5), k = quantile(kelvoraMs, 0.5);
+        const double bm = quantile(bareRss, 0.5) / 1024, km = quantile(kelvoraRss, 0.5) / 1024;
+        const bool startOk = check(k / b <= 1.2), memOk = check(km / bm <= 1.2);
+        std::printf("start to the first painted selection screen  %7.2f ms, bare window %7.2f ms: %.2fx (<= 1.2x) %s\n", k, b,
+                    k / b, startOk ? "ok" : "OVER");
+        std::printf("resident memory, training screen open       %7.2f MiB, bare window %6.2f MiB: %.2fx (<= 1.2x) %s\n", km,
+                    bm, km / bm, memOk ? "ok" : "OVER");
+    }
+
+    Form2* selection = Screen_Get<Form2>();
+    selection->show();
+    selection->Command1_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Form1* f = Screen_Find<Form1>();
+    f->activateWindow();
+    wait(300);
+
+    // The display's size, calibrated as switching it on does.
+    {
+        const QScreen* screen = Display_Screen();
+        const QImage device = Display_Device(screen);
+        Module1::Settings.MaxFontSize = Font_Search([&](int p) { return Font_Probe(p, device); }, screen->geometry().width());
+        std::printf("full-screen display %dx%d, calibrated to %d pt\n", screen->geometry().width(),
+                    screen->geometry().height(), Module1::Settings.MaxFontSize);
+    }
+
+    // ---- where the time of one number tick goes
+    if (parts.contains(QStringLiteral("tick"))) {
+        Module1::Settings.MaxDisplay = FlagFalse;
+        Timed timed(f);
+        RoundRecord round{5, 0.1f, 15};
+        Rnd_Seed(7);
+        std::vector<double> whole, repaint;
+        const int ticks = 3000;
+        for (int i = 0; i < ticks; ++i) {
+            if (round.Tick >= round.Count) {
+                round.Tick = 0;
+                round.Total = 0;
+            }
+            const qint64 t0 = FlashTimer::Now();
+            Round_Tick(round, timed);
+            const qint64 t1 = FlashTimer::Now();
+            f->Label1->repaint();
+            const qint64 t2 = FlashTimer::Now();
+            whole.push_back(double(t2 - t0) / 1e6);
+            repaint.push_back(double(t2 - t1) / 1e6);
+        }
+        const double med = quantile(whole, 0.5);
+        const bool ok = check(med <= 0.5);
+        std::printf("number tick with its repaint: median %.3f ms (<= 0.5) %s; p99 %.3f ms\n", med, ok ? "ok" : "OVER",
+                    quantile(whole, 0.99));
+        const double sum = timed.colour + timed.cue + timed.caption;
+        const double tickWork = std::accumulate(whole.begin(), whole.end(), 0.0) - std::accumulate(repaint.begin(), repaint.end(), 0.0);
+        std::printf("   per tick: repaint %.3f, caption %.3f, colour %.3f, sound command %.3f, drawing the number %.3f ms\n",
+                    quantile(repaint, 0.5), timed.caption / ticks, timed.colour / ticks, timed.cue / ticks,
+                    (tickWork - sum) / ticks);
+    }
+
+    // ---- onsets, idle and busy, label and display, each beside a bare timer
+    for (int busy = 0; parts.contains(QStringLiteral("onsets")) && busy < 2; ++busy) {
+        std::unique_ptr<Busy> load;
+        if (busy)
+            load = std::make_unique<Busy>(self);
+        for (int period : {100, 1000}) {
+            std::fprintf(stderr, "measuring %d ms %s...\n", period, busy ? "busy" : "idle");
+            const Onsets bare = bareTimer(period, rounds);
+            const Onsets label = kelvoraRounds(f, period, rounds, false);
+            const Onsets display = kelvoraRounds(f, period, rounds, true);
+            char what[64];
+            std::snprintf(what, sizeof what, "label, %d ms, %s", period, busy ? "busy" : "idle");
+            printOnsets(what, label, bare);
+            std::snprintf(what, sizeof what, "display, %d ms, %s", period, busy ? "busy" : "idle");
+            printOnsets(what, display, bare);
+        }
+        if (busy)
+            std::printf("   (busy: %d busy-looping processes)\n", load->count());
+    }
+
+    // ---- flat cost: rounds through the tick, directly
+    if (parts.contains(QStringLiteral("flat"))) {
+        Module1::Settings.MaxDisplay = FlagFalse;
+        Module1::Settings.SoundOff = FlagFalse;
+        f->Round.Digits = 5;
+        f->Round.Count = 15;
+        auto run = [&](int n) {
+            std::vector<double> ticks;
+            for (int r = 0; r < n; ++r) {
+                for (int k = 0; k <= f->Round.Count; ++k) {
+                    const qint64 t0 = FlashTimer::Now();
+                    Round_Tick(f->Round, *f);
+                    f->Label1->repaint();
+                    ticks.push_back(double(FlashTimer::Now() - t0) / 1e6);
+                }
+                Round_Reset(f->Round);
+                QCoreApplication::processEvents();
+            }
+            return quantile(ticks, 0.5);
+        };
+        run(200);  // warm
+        const long before = rssKiB();
+        const int part = std::max(1, flatRounds / 10);
+        const double first = run(part);
+        run(flatRounds - 2 * part);
+        const double last = run(part);
+        const long after = rssKiB();
+        const double grown = double(after - before) / 1024;
+        const bool memOk = check(grown <= 1.0), timeOk = check(last <= first * 1.2 + 0.02);
+        std::printf("%d rounds of 15 through the tick: memory %+.2f MiB (within 1) %s; tick median %.3f then %.3f ms %s\n",
+                    flatRounds, grown, memOk ? "ok" : "OVER", first, last, timeOk ? "ok" : "OVER");
+    }
+
+    Forms_UnloadAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return allWithin ? 0 : 1;
+}
