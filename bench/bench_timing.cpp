@@ -15,7 +15,8 @@
 // KELVORA_BENCH_ROUNDS sets the rounds per configuration (default 10),
 // KELVORA_BENCH_FLAT the rounds of the flat-cost run (default 10000), and
 // KELVORA_BENCH_PARTS which parts run (default "startup,tick,onsets,flat"),
-// KELVORA_BENCH_BUSY how many busy-looping processes load the machine.
+// KELVORA_BENCH_BUSY how many busy-looping processes load the machine, and
+// KELVORA_BENCH_TRACE=1 prints every onset error on stderr.
 #include "app/form2.h"
 #include "app/program.h"
 #include "app/qtdesktop.h"
@@ -97,12 +98,18 @@ struct Onsets {
 
 void addRound(Onsets& o, const std::vector<qint64>& onsets, int periodMs)
 {
+    // KELVORA_BENCH_TRACE=1: every error of every round, on stderr.
+    static const bool trace = qEnvironmentVariableIntValue("KELVORA_BENCH_TRACE") != 0;
     for (std::size_t k = 1; k < onsets.size(); ++k) {
         const double e = double((onsets[k] - onsets[0]) - qint64(k) * periodMs * 1'000'000) / 1e6;
         o.errors.push_back(e);
+        if (trace)
+            std::fprintf(stderr, "%+.2f ", e);
         if (k + 1 == onsets.size())
             o.drifts.push_back(e);
     }
+    if (trace)
+        std::fprintf(stderr, "\n");
     ++o.rounds;
 }
 

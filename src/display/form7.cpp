@@ -19,6 +19,8 @@ namespace {
 // be drawn (0 before the first calibration, or a hand-edited file).
 constexpr int LayoutPoints = 72;
 
+bool holding = false;
+
 } // namespace
 
 Form7::Form7()
@@ -37,6 +39,11 @@ Form7::Form7()
     canvas = Display_Device(covered, screenRect().size());
     canvas.fill(Colour_ToQColor(back));
     canvasGround = back;
+}
+
+Form7::~Form7()
+{
+    holding = false;
 }
 
 void Form7::Load()
@@ -75,8 +82,10 @@ void Form7::Cls()
     }
     inked = QRect();
     if (!erased.isEmpty()) {
-        unshown |= erased;
-        update(erased);
+        if (holding)
+            unshown |= erased;
+        else
+            update(erased);
     }
 }
 
@@ -124,15 +133,24 @@ void Form7::catch_()
     // The glyphs' own box, with a margin for antialiasing, clipped to the screen.
     const QRect ink = metrics.boundingRect(text).translated(baseline).toAlignedRect().adjusted(-4, -4, 4, 4) & rect();
     inked |= ink;
-    unshown |= ink;
-    update(ink);
+    if (holding)
+        unshown |= ink;
+    else
+        update(ink);
 }
 
 void Form7::Present()
 {
-    if (!unshown.isEmpty())
-        repaint(unshown);
+    const QRect now = unshown;
     unshown = QRect();
+    holding = false;
+    if (!now.isEmpty())
+        repaint(now);
+}
+
+void Form7::HoldDrawing(bool hold)
+{
+    holding = hold;
 }
 
 void Form7::paintEvent(QPaintEvent* event)
@@ -141,4 +159,9 @@ void Form7::paintEvent(QPaintEvent* event)
     const QRect r = event->rect();
     const qreal dpr = canvas.devicePixelRatio();
     p.drawImage(r, canvas, QRectF(r.topLeft() * dpr, r.size() * dpr));
+    // What was drawn for a number not yet presented stays hidden: the
+    // window shown at a round's first tick, or uncovered before the
+    // deadline, must not show the number early (nor the erasing).
+    if (const QRect hidden = unshown & r; !hidden.isEmpty())
+        p.fillRect(hidden, Colour_ToQColor(back));
 }

@@ -19,6 +19,7 @@ class Form7 : public QWidget, public SettingsScreen {
 public:
     static constexpr ScreenId Id = ScreenId::Form7;
     Form7();
+    ~Form7() override;
     void Load();
 
     // Set by the settings: the text colour (the plus colour until a number
@@ -44,6 +45,9 @@ public:
     void catch_();
     // Hands what was drawn since the last time to the window system now.
     void Present();
+    // While a timed tick draws ahead of its deadline, its drawing is held
+    // back from the screen until Present; otherwise it shows at once.
+    static void HoldDrawing(bool hold);
 
     // What the window shows, in the covered screen's pixels.
     const QImage& Canvas() const { return canvas; }

@@ -28,7 +28,14 @@ PlayScreen::PlayScreen(ScreenId id, const QString& caption)
     connect(Menus.IDMEnd, &QAction::triggered, this, [this] { IDMEnd_Click(); });
 
     Timer1 = new FlashTimer(this);
-    connect(Timer1, &FlashTimer::timeout, this, [this] { Round_Tick(Round, *this); });
+    connect(Timer1, &FlashTimer::timeout, this, [this] {
+        // A timed tick draws now and shows at its deadline.
+        const bool timed = Timer1->TickDeadline() >= 0;
+        Form7::HoldDrawing(timed);
+        Round_Tick(Round, *this);
+        if (!Timer1->isActive())
+            Form7::HoldDrawing(false);
+    });
     connect(Timer1, &FlashTimer::deadline, this, [this] { Timer1_Deadline(); });
 
     MMControl1 = Desktop_Current().Sound_Create(Screen_IdName(id));
@@ -124,6 +131,7 @@ void PlayScreen::Timer1_Enable()
 
 void PlayScreen::Timer1_Deadline()
 {
+    Form7::HoldDrawing(false);
     Form7* display = Screen_Find<Form7>();
     const bool onDisplay = display && display->isVisible() && Flag_IsTrue(Module1::Settings.MaxDisplay);
     if (onDisplay)
@@ -146,6 +154,8 @@ NumberDisplay& PlayScreen::Display()
 
 void PlayScreen::Mode_Return()
 {
+    // A round left midway takes its full-screen display with it.
+    Display().Display_Close();
     QWidget* selection = Screen_Load(ScreenId::Form2);
     Form_PlaceAtActive(selection);
     selection->show();
