@@ -183,11 +183,13 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
     double cpu = 0;
     for (int r = 0; r < rounds; ++r) {
         std::vector<qint64> onsets;
+        std::vector<double> lateness;  // of each hand-over after its deadline
         QEventLoop loop;
         const auto conn = QObject::connect(f, &PlayScreen::Presented, [&] {
             if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
                 return;
             onsets.push_back(FlashTimer::Now());
+            lateness.push_back(double(onsets.back() - f->Timer1->TickDeadline()) / 1e6);
             if (onsets.size() == 15) {
                 f->Timer1->stop();
                 loop.quit();
@@ -205,6 +207,12 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         Screen_Unload<Form7>();
         f->syokika();
         f->Control_UnLock();
+        if (qEnvironmentVariableIntValue("KELVORA_BENCH_TRACE")) {
+            std::fprintf(stderr, "   after the deadline:");
+            for (double l : lateness)
+                std::fprintf(stderr, " %.2f", l);
+            std::fprintf(stderr, "\n");
+        }
         if (onsets.size() == 15)
             addRound(o, onsets, periodMs);
         else

@@ -124,6 +124,10 @@ void Form7::catch_()
     if (Module1::MaxText.isEmpty())
         return;
 
+    // The band a number of this size occupies, across the whole screen: each
+    // hand-over repaints all of it, so that every number costs the window
+    // system the same and none reaches the screen sooner than another.
+    band = QRectF(0, y, scr.width(), h).toAlignedRect().adjusted(0, -4, 0, 4) & rect();
     const QPointF baseline(x, y + metrics.ascent());
     QPainter p(&canvas);
     p.setFont(f);
@@ -141,7 +145,7 @@ void Form7::catch_()
 
 void Form7::Present()
 {
-    const QRect now = unshown;
+    const QRect now = unshown | band;
     unshown = QRect();
     holding = false;
     if (!now.isEmpty())

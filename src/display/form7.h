@@ -68,6 +68,7 @@ private:
     QImage canvas;
     QRect inked;                 // the part of the canvas the last drawing touched
     QRect unshown;               // drawn or erased, not yet handed to the window system
+    QRect band;                  // where numbers of the current size are drawn
     Colour canvasGround = -1;    // the colour the canvas was last filled with
     Colour fore = Layout_Green;  // until the settings are applied
     Colour back = Layout_Black;

@@ -12,7 +12,9 @@
 #include "rules/leaving.h"
 
 #include <QCloseEvent>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -119,9 +121,17 @@ void PlayScreen::Timer1_Enable()
     // Starting a running timer would begin its period anew.
     if (Timer1->isActive())
         return;
-    // The sound is made ready now, before the first number wants it.
+    // The sound is made ready now, before the first number wants it, and so
+    // are the label's digits: the number is drawn at its deadline, and the
+    // first one must not wait for its glyphs to be rendered.
     if (Module1::Settings.SoundOff == FlagFalse)
         MMControl1->Warm();
+    {
+        QImage scratch(Label1->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&scratch);
+        p.setFont(Label1->font());
+        p.drawText(scratch.rect(), Qt::AlignCenter, QStringLiteral("0123456789"));
+    }
     if (Flag_IsTrue(Module1::Settings.MaxDisplay))
         Timer1->setLead(DisplayLeadMs, DisplayFirstLeadMs);
     else
