@@ -1,8 +1,9 @@
 // The yardstick of the timing benchmark: a bare Qt Widgets window and
-// nothing else. Prints "<ms from KELVORA_BENCH_T0 to its first paint>
-// <resident KiB>" and ends.
+// nothing else (with --text, one line of Japanese text in it). Prints "<ms
+// from KELVORA_BENCH_T0 to its first paint> <resident KiB>" and ends.
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -53,6 +54,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Window w;
     w.resize(312, 215);
+    if (argc > 1 && QByteArray(argv[1]) == "--text") {
+        auto* line = new QLabel(QStringLiteral("フラッシュ暗算"), &w);
+        line->setFont(QFont(QStringLiteral("IPAPGothic")));
+        line->move(10, 10);
+        line->adjustSize();
+    }
     w.show();
     return app.exec();
 }

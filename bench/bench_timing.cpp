@@ -16,7 +16,8 @@
 // KELVORA_BENCH_FLAT the rounds of the flat-cost run (default 10000), and
 // KELVORA_BENCH_PARTS which parts run (default "startup,tick,onsets,flat"),
 // KELVORA_BENCH_BUSY how many busy-looping processes load the machine, and
-// KELVORA_BENCH_TRACE=1 prints every onset error on stderr.
+// KELVORA_BENCH_TRACE=1 prints every onset error on stderr, and
+// KELVORA_BENCH_PERIODS the intervals measured (default "100,1000").
 #include "app/form2.h"
 #include "app/program.h"
 #include "app/qtdesktop.h"
@@ -402,13 +403,17 @@ int main(int argc, char** argv)
 
     // ---- start-up and memory against a bare window, in fresh processes
     if (parts.contains(QStringLiteral("startup"))) {
-        std::vector<double> bareMs, kelvoraMs, bareRss, kelvoraRss;
-        for (int i = 0; i < 7; ++i) {
-            const Child b = runChild(QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window"), {});
+        std::vector<double> bareMs, kelvoraMs, bareRss, kelvoraRss, textMs, textRss;
+        const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window");
+        for (int i = 0; i < 9; ++i) {
+            const Child b = runChild(bare, {});
+            const Child t = runChild(bare, {QStringLiteral("--text")});
             const Child k = runChild(self, {QStringLiteral("--kelvora"), dir.path()});
             bareMs.push_back(b.ms);
+            textMs.push_back(t.ms);
             kelvoraMs.push_back(k.ms);
             bareRss.push_back(double(b.rss));
+            textRss.push_back(double(t.rss));
             kelvoraRss.push_back(double(k.rss));
         }
         const double b = quantile(bareMs, 0.5), k = quantile(kelvoraMs, 0.5);
@@ -418,6 +423,11 @@ int main(int argc, char** argv)
                     k / b, startOk ? "ok" : "OVER");
         std::printf("resident memory, training screen open       %7.2f MiB, bare window %6.2f MiB: %.2fx (<= 1.2x) %s\n", km,
                     bm, km / bm, memOk ? "ok" : "OVER");
+        // A window that renders no text at all never loads a font; beside
+        // one that shows a single line of Japanese, the rest is Kelvora's own.
+        const double t = quantile(textMs, 0.5), tm = quantile(textRss, 0.5) / 1024;
+        std::printf("   beside a bare window with one line of Japanese text (%.2f ms, %.2f MiB): start %.2fx, memory %.2fx\n",
+                    t, tm, k / t, km / tm);
     }
 
     Form2* selection = Screen_Get<Form2>();
@@ -474,7 +484,8 @@ int main(int argc, char** argv)
         std::unique_ptr<Busy> load;
         if (busy)
             load = std::make_unique<Busy>(self);
-        for (int period : {100, 1000}) {
+        for (const QString& periodText : qEnvironmentVariable("KELVORA_BENCH_PERIODS", QStringLiteral("100,1000")).split(u',')) {
+            const int period = periodText.toInt();
             std::fprintf(stderr, "measuring %d ms %s...\n", period, busy ? "busy" : "idle");
             const Onsets bare = bareTimer(period, rounds);
             const Onsets label = kelvoraRounds(f, period, rounds, false);

@@ -168,7 +168,8 @@ public:
                 return;
             position = 0;
             playing = true;
-            openStream();
+            // The stream opens at preparation and at each round's Warm, never
+            // per cue: without a sound output each attempt asks the system.
             feed();
         }
     }

@@ -94,8 +94,13 @@ void Form7::ShowFull()
     const QRect r = screenRect();
     if (geometry() != r)
         setGeometry(r);
-    if (!isVisible())
-        show();
+    if (isVisible())
+        return;
+    show();
+    // Painted whole at once (a number not yet due stays hidden): the window
+    // system's buffer is then in place before the first number is handed
+    // over, which would otherwise pay for it.
+    repaint();
 }
 
 void Form7::catch_()
