@@ -155,7 +155,10 @@ private slots:
         app.desktop.Choose(Red);
         app.desktop.Answer({true, false});
         QList<QColor> seen;
-        app.desktop.whileShown = [&](const QString&) { seen << textOf(f->Label1); };
+        app.desktop.whileShown = [&](const QString& text) {
+            if (!text.startsWith("colour chooser"))
+                seen << textOf(f->Label1);
+        };
         f->Menus.IDMPlus->trigger();
         QCOMPARE(seen.mid(0, 3), (QList<QColor>{Colour_ToQColor(Blue), Colour_ToQColor(Red), Colour_ToQColor(Red)}));
         QCOMPARE(textOf(f->Label1), Colour_ToQColor(Blue));

@@ -106,6 +106,7 @@ private slots:
         QCOMPARE(app.read("Kelvora.config"), broken);
     }
 
+    // Nothing could be read at all: said so, with the defaults.
     void loadUnreadableFileUsesDefaults()
     {
         AppFixture app;
@@ -113,8 +114,10 @@ private slots:
         Module1::Settings.PlusColor = 1;
         Config_Check();
         Config_Load();
-        QCOMPARE(app.desktop.log, QStringList({Ok("確認", Partly)}));
+        QCOMPARE(app.desktop.log,
+                 QStringList({Ok("確認", "設定ファイルを読み込めなかったため、既定値を使用します。\n" + app.path("Kelvora.config"))}));
         QCOMPARE(Module1::Settings, SettingsRecord{});
+        QVERIFY(QFileInfo(app.path("Kelvora.config")).isDir());
     }
 
     void askSave_data()

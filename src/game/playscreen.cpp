@@ -35,8 +35,18 @@ PlayScreen::PlayScreen(ScreenId id, const QString& caption)
         const bool timed = Timer1->TickDeadline() >= 0;
         Form7::HoldDrawing(timed);
         Round_Tick(Round, *this);
-        if (!Timer1->isActive())
+        if (!Timer1->isActive()) {
             Form7::HoldDrawing(false);
+            return;
+        }
+        // The label's drawing rehearsed off screen: after a second of
+        // nothing, the code and data it needs are back in the caches when
+        // the real one is due.
+        if (timed && !Flag_IsTrue(Module1::Settings.MaxDisplay)) {
+            if (rehearsal.size() != Label1->size())
+                rehearsal = QImage(Label1->size(), QImage::Format_ARGB32_Premultiplied);
+            Label1->render(&rehearsal);
+        }
     });
     connect(Timer1, &FlashTimer::deadline, this, [this] { Timer1_Deadline(); });
 

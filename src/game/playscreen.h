@@ -7,6 +7,7 @@
 #include "core/settingsscreen.h"
 #include "rules/round.h"
 
+#include <QImage>
 #include <QWidget>
 #include <memory>
 
@@ -75,5 +76,6 @@ protected:
 
 private:
     ScreenId self;
+    QImage rehearsal;  // where the label's next drawing is rehearsed
     NumberDisplay* display_ = nullptr;
 };

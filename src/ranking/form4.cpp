@@ -61,23 +61,25 @@ Form4::Form4()
 
 void Form4::fileread()
 {
-    RankingFile file;
-    if (Ranking_Read(Ranking_NamesPath(), &file)) {
+    RankingFile names, scores;
+    bool namesOk = false, scoresOk = false;
+    Ranking_ReadBoth(&names, &scores, &namesOk, &scoresOk);
+    // A file that could not be read leaves its column as it was.
+    if (namesOk) {
         for (int i = 0; i < 5; ++i)
-            Label1[i]->setText(file.lines[i]);
-        namesBom = file.bom;
+            Label1[i]->setText(names.lines[i]);
+        namesBom = names.bom;
     }
-    if (Ranking_Read(Ranking_ScoresPath(), &file)) {
+    if (scoresOk) {
         for (int i = 0; i < 5; ++i)
-            Label2[i]->setText(file.lines[i]);
-        scoresBom = file.bom;
+            Label2[i]->setText(scores.lines[i]);
+        scoresBom = scores.bom;
     }
 }
 
 void Form4::filesave()
 {
-    Ranking_Write(Ranking_NamesPath(), Names(), true, namesBom);
-    Ranking_Write(Ranking_ScoresPath(), Scores(), true, scoresBom);
+    Ranking_SaveBoth({Names(), namesBom}, {Scores(), scoresBom}, true);
 }
 
 void Form4::irekae(qint32 score, const QString& name)

@@ -2,11 +2,11 @@
 
 #include "core/desktop.h"
 #include "core/numtext.h"
+#include "core/savefile.h"
 #include "core/screens.h"
 #include "core/settingsscreen.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 using Module1::Settings;
 
@@ -98,8 +98,7 @@ void Config_Check()
 
 bool Config_Save()
 {
-    QSaveFile file(Config_Path());
-    if (file.open(QIODevice::WriteOnly) && file.write(Config_Format(Settings)) >= 0 && file.commit())
+    if (File_SaveAtomically(Config_Path(), Config_Format(Settings)))
         return true;
     Msg_Fail(QStringLiteral("設定ファイルを保存できませんでした。\n") + Config_Path(), QStringLiteral("保存報告"));
     return false;
@@ -108,14 +107,17 @@ bool Config_Save()
 void Config_Load()
 {
     QFile file(Config_Path());
-    ConfigParsed parsed;
-    if (file.open(QIODevice::ReadOnly)) {
-        // Six short lines; anything far larger is not a settings file.
-        parsed = Config_Parse(file.read(4096));
-        file.close();
-    } else {
-        parsed.complete = false;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Nothing could be read at all (a folder in the file's place, no
+        // permission): all the defaults, and the file left as it is.
+        Settings = SettingsRecord{};
+        Msg_Fail(QStringLiteral("設定ファイルを読み込めなかったため、既定値を使用します。\n") + Config_Path(),
+                 QStringLiteral("確認"));
+        return;
     }
+    // Six short lines; anything far larger is not a settings file.
+    const ConfigParsed parsed = Config_Parse(file.read(4096));
+    file.close();
     Settings = parsed.settings;
     if (!parsed.complete)
         Msg_Show(QStringLiteral("設定ファイルの一部が読み込めなかったため、既定値を使用しました。"),

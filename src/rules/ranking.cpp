@@ -3,11 +3,12 @@
 #include "core/desktop.h"
 #include "core/module1.h"
 #include "core/numtext.h"
+#include "core/savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
 
@@ -148,24 +149,46 @@ RankingFile Ranking_Lines(const QByteArray& content)
 bool Ranking_Write(const QString& path, const RankingColumn& column, bool trailingEmptyLine, bool bom)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(Ranking_Bytes(column, trailingEmptyLine, bom)) >= 0
-        && file.commit())
-        return true;
-    Msg_Fail(QStringLiteral("ランキングファイルを保存できませんでした。\n") + path, QStringLiteral("保存報告"));
-    return false;
+    return File_SaveAtomically(path, Ranking_Bytes(column, trailingEmptyLine, bom));
 }
 
 bool Ranking_Read(const QString& path, RankingFile* into)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Msg_Fail(QStringLiteral("ランキングファイルを読み込めませんでした。\n") + path, QStringLiteral("確認"));
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    }
     // Five names or scores; a few kilobytes is more than any ranking file.
     *into = Ranking_Lines(file.read(64 * 1024));
     return true;
+}
+
+bool Ranking_SaveBoth(const RankingFile& names, const RankingFile& scores, bool trailingEmptyLine)
+{
+    // The scores are written even when the names could not be.
+    QStringList failed;
+    if (!Ranking_Write(Ranking_NamesPath(), names.lines, trailingEmptyLine, names.bom))
+        failed << Ranking_NamesPath();
+    if (!Ranking_Write(Ranking_ScoresPath(), scores.lines, trailingEmptyLine, scores.bom))
+        failed << Ranking_ScoresPath();
+    if (failed.isEmpty())
+        return true;
+    Msg_Fail(QStringLiteral("ランキングファイルを保存できませんでした。\n") + failed.join(u'\n'), QStringLiteral("保存報告"));
+    return false;
+}
+
+bool Ranking_ReadBoth(RankingFile* names, RankingFile* scores, bool* namesOk, bool* scoresOk)
+{
+    *namesOk = Ranking_Read(Ranking_NamesPath(), names);
+    *scoresOk = Ranking_Read(Ranking_ScoresPath(), scores);
+    QStringList failed;
+    if (!*namesOk)
+        failed << Ranking_NamesPath();
+    if (!*scoresOk)
+        failed << Ranking_ScoresPath();
+    if (failed.isEmpty())
+        return true;
+    Msg_Fail(QStringLiteral("ランキングファイルを読み込めませんでした。\n") + failed.join(u'\n'), QStringLiteral("確認"));
+    return false;
 }
 
 void Ranking_Insert(RankingColumn& names, RankingColumn& scores, qint32 score, const QString& name)
@@ -195,11 +218,7 @@ void Ranking_Check()
 
 bool Ranking_Create()
 {
-    // The second file is written even when the first could not be, so that
-    // the player hears of each failure.
-    const bool names = Ranking_Write(Ranking_NamesPath(), Ranking_DefaultNames(), false);
-    const bool scores = Ranking_Write(Ranking_ScoresPath(), Ranking_DefaultScores(), false);
-    return names && scores;
+    return Ranking_SaveBoth({Ranking_DefaultNames(), false}, {Ranking_DefaultScores(), false}, false);
 }
 
 void Ranking_Reset()

@@ -31,10 +31,17 @@ QByteArray Ranking_Bytes(const RankingColumn& column, bool trailingEmptyLine, bo
 // that every line is written back byte for byte.
 RankingFile Ranking_Lines(const QByteArray& content);
 
-// Writes a column atomically; a failure is reported and returns false.
+// Writes a column atomically; false when it could not be written. Reports
+// nothing: the callers below tell the player once about both files.
 bool Ranking_Write(const QString& path, const RankingColumn& column, bool trailingEmptyLine, bool bom = false);
-// Reads a file; an unreadable file is reported and returns false.
+// Reads a file; false when it could not be read. Reports nothing.
 bool Ranking_Read(const QString& path, RankingFile* file);
+
+// Both files, names first: saved atomically, or read; a failure is told to
+// the player in one message naming every file that failed. True when both
+// succeeded; `namesOk` and `scoresOk` say which did.
+bool Ranking_SaveBoth(const RankingFile& names, const RankingFile& scores, bool trailingEmptyLine);
+bool Ranking_ReadBoth(RankingFile* names, RankingFile* scores, bool* namesOk, bool* scoresOk);
 
 // Puts a new score into the table: at the first place whose score, read as
 // a number, is strictly below it (an equal score is not displaced), moving

@@ -2,6 +2,9 @@
 
 #include "display/sound.h"
 
+#include <QDialog>
+#include <QTimer>
+
 namespace {
 
 class LoggedDevice : public SoundDevice {
@@ -28,30 +31,56 @@ void ScriptedDesktop::Answer(std::initializer_list<bool> yes)
         answers.enqueue(y ? Reply::Yes : Reply::No);
 }
 
+void ScriptedDesktop::ShowModal(const QString& title, const QString& text)
+{
+    QDialog box;
+    box.setObjectName(QStringLiteral("scripted box"));
+    box.setWindowTitle(title);
+    box.setAccessibleDescription(text);
+    QTimer::singleShot(0, &box, [this, &box, text] {
+        if (whileShown)
+            whileShown(text);
+        box.done(0);
+    });
+    box.exec();
+}
+
 Desktop::Reply ScriptedDesktop::Message(const QString& text, const QString& title, Buttons buttons, Tone)
 {
-    if (whileShown)
-        whileShown(text);
+    // Logged and answered in the order asked, also when a question comes
+    // while another is shown.
+    Reply reply = Reply::OK;
     if (buttons == Buttons::OK) {
         log << Ok(title, text);
-        return Reply::OK;
+    } else {
+        log << YesNo(title, text);
+        if (answers.isEmpty()) {
+            unexpected << text;
+            reply = Reply::No;
+        } else {
+            reply = answers.dequeue();
+        }
     }
-    log << YesNo(title, text);
-    if (answers.isEmpty()) {
-        unexpected << text;
-        return Reply::No;
-    }
-    return answers.dequeue();
+    if (modal)
+        ShowModal(title, text);
+    else if (whileShown)
+        whileShown(text);
+    return reply;
 }
 
 Colour ScriptedDesktop::Color_Choose(Colour initial)
 {
     log << Chooser(initial);
-    if (colours.isEmpty()) {
+    Colour chosen = initial;
+    if (colours.isEmpty())
         unexpected << Chooser(initial);
-        return initial;
-    }
-    return colours.dequeue().value_or(initial);
+    else
+        chosen = colours.dequeue().value_or(initial);
+    if (modal)
+        ShowModal(QStringLiteral("色の設定"), Chooser(initial));
+    else if (whileShown)
+        whileShown(Chooser(initial));
+    return chosen;
 }
 
 void ScriptedDesktop::Shell_Open(const QString& target, const QString& directory)

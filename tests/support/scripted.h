@@ -27,6 +27,10 @@ public:
     int quits = 0;
     // Hands out the program's real sound devices instead of logged ones.
     bool realSound = false;
+    // Shows each message, question and chooser as a real modal window for as
+    // long as whileShown runs in it, so that the screens behind are blocked
+    // as the player finds them; it then closes with the scripted answer.
+    bool modal = false;
 
     // Queues the replies to the next questions, in order.
     void Answer(std::initializer_list<bool> yes);
@@ -34,6 +38,8 @@ public:
     void Choose(std::optional<Colour> colour) { colours.enqueue(colour); }
 
     Reply Message(const QString& text, const QString& title, Buttons buttons, Tone tone) override;
+    // The modal window of `modal`, titled like the box it stands for.
+    void ShowModal(const QString& title, const QString& text);
     Colour Color_Choose(Colour initial) override;
     // Logs "shell | <target> | <directory>".
     void Shell_Open(const QString& target, const QString& directory) override;

@@ -1,0 +1,128 @@
+// A long life in one process: 10,000 rounds of 15 numbers driven through
+// the tick, and 1,000 loads and unloads of each screen. Resident memory and
+// the open file descriptors must not grow (memory within 1 MiB).
+// KELVORA_BENCH_FLAT and KELVORA_BENCH_LOADS change the counts.
+#include "app/form2.h"
+#include "app/program.h"
+#include "core/desktop.h"
+#include "core/module1.h"
+#include "core/screens.h"
+#include "display/form7.h"
+#include "display/sound.h"
+#include "game/form1.h"
+#include "game/form3.h"
+#include "game/form5.h"
+#include "info/form8.h"
+#include "ranking/form4.h"
+#include "ranking/form6.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+class QuietDesktop : public Desktop {
+public:
+    Reply Message(const QString&, const QString&, Buttons, Tone) override { return Reply::No; }
+    Colour Color_Choose(Colour initial) override { return initial; }
+    void Shell_Open(const QString&, const QString&) override {}
+    std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) override { return Sound_CreateReal(owner); }
+    void Quit() override {}
+};
+
+long rssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+int openFiles()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QApplication app(argc, argv);
+    App_Setup();
+    Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTemporaryDir dir;
+    Module1::AppDir_Set(dir.path());
+    QuietDesktop desktop;
+    Desktop_Install(&desktop);
+    const int rounds = qEnvironmentVariableIsSet("KELVORA_BENCH_FLAT") ? qEnvironmentVariableIntValue("KELVORA_BENCH_FLAT") : 10000;
+    const int loads = qEnvironmentVariableIsSet("KELVORA_BENCH_LOADS") ? qEnvironmentVariableIntValue("KELVORA_BENCH_LOADS") : 1000;
+
+    // The selection screen makes the files; the training screen stays.
+    Screen_Get<Form2>()->show();
+    Screen_Get<Form2>()->Command1_Click();
+    settle();
+    Form1* f = Screen_Find<Form1>();
+    f->Round.Digits = 5;
+    f->Round.Count = 15;
+    f->MMControl1->Warm();
+    auto playRounds = [&](int n) {
+        for (int r = 0; r < n; ++r) {
+            for (int k = 0; k <= f->Round.Count; ++k) {
+                Round_Tick(f->Round, *f);
+                f->Label1->repaint();
+            }
+            Round_Reset(f->Round);
+            QCoreApplication::processEvents();
+        }
+    };
+    // Every screen but the selection screen and the training screen, whose
+    // unloading ends or changes the run.
+    auto loadAll = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            for (ScreenId id : {ScreenId::Form3, ScreenId::Form4, ScreenId::Form5, ScreenId::Form6, ScreenId::Form7,
+                                ScreenId::Form8}) {
+                QWidget* s = Screen_Load(id);
+                s->show();
+                Screen_Unload(id);
+            }
+            settle();
+        }
+    };
+    playRounds(200);
+    loadAll(20);
+    settle();
+    const long rss0 = rssKiB();
+    const int fd0 = openFiles();
+    playRounds(rounds);
+    const long rss1 = rssKiB();
+    const int fd1 = openFiles();
+    loadAll(loads);
+    settle();
+    const long rss2 = rssKiB();
+    const int fd2 = openFiles();
+
+    const double roundsGrew = double(rss1 - rss0) / 1024, loadsGrew = double(rss2 - rss1) / 1024;
+    const bool ok = roundsGrew <= 1.0 && loadsGrew <= 1.0 && fd1 <= fd0 && fd2 <= fd0;
+    std::printf("%d rounds of 15 through the tick: memory %+.2f MiB, open files %d -> %d\n", rounds, roundsGrew, fd0, fd1);
+    std::printf("%d loads and unloads of Form3 to Form8: memory %+.2f MiB, open files %d -> %d\n", loads, loadsGrew, fd1,
+                fd2);
+    std::printf("no growth (within 1 MiB, not one file more): %s\n", ok ? "ok" : "OVER");
+    Forms_UnloadAll();
+    settle();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,331 @@
+// Every way of leaving a playing screen in every phase of a round or game,
+// with each answer to the question: EXIT, the exit menu item, the close box
+// and MODE, tried the way the player tries them (clicks through the window
+// system, so that a modal window blocks them as it blocks the player). Afterwards
+// no window may be left behind, nothing may crash, the questions must be
+// exactly the program's, and a round that was not left must end as usual.
+#include "app/form2.h"
+#include "core/menu.h"
+#include "core/module1.h"
+#include "display/form7.h"
+#include "game/form1.h"
+#include "game/form3.h"
+#include "game/form5.h"
+#include "info/form8.h"
+#include "ranking/form4.h"
+#include "support/fixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QWindow>
+
+namespace {
+
+const QString EndInGame = QStringLiteral("ゲーム中です。終了しますか？");
+const QString ModeInGame = QStringLiteral("ゲーム中です。モード画面に戻りますか？");
+
+// The phases a way of leaving is tried in. "next …": a challenge round
+// started with NEXT, with a window the player opened from it still open.
+const QStringList TrainingPhases{"idle", "flashing", "blank", "answer open", "result open"};
+const QStringList ChallengePhases{"idle",         "flashing",       "blank",        "answer open",
+                                  "result open",  "between levels", "next ranking", "next information",
+                                  "next chooser", "next question"};
+const QStringList Ways{"EXIT", "exit item", "close box", "MODE"};
+
+bool blocking(const QString& phase)
+{
+    return phase == "answer open" || phase == "result open" || phase.startsWith("next ");
+}
+
+// A click as the window system delivers it: nothing when a modal window
+// blocks the screen or the button is disabled.
+void click(QWidget* screen, QWidget* button)
+{
+    QTest::mouseClick(screen->windowHandle(), Qt::LeftButton, {}, button->mapTo(screen, button->rect().center()));
+}
+
+class Game {
+public:
+    Game(AppFixture& fixture, bool isChallenge)
+        : app(fixture)
+        , challenge(isChallenge)
+    {
+        app.writeDefaults();
+        app.desktop.modal = true;
+        Form2* selection = Screen_Get<Form2>();
+        selection->show();
+        (challenge ? selection->Command2 : selection->Command1)->click();
+        Flush_Deletes();
+        screen = challenge ? static_cast<PlayScreen*>(Screen_Find<Form3>()) : Screen_Find<Form1>();
+        screen->show();
+        screen->activateWindow();
+        exposed = QTest::qWaitForWindowExposed(screen);
+    }
+
+    Form1* training() const { return static_cast<Form1*>(screen.data()); }
+    Form3* game() const { return static_cast<Form3*>(screen.data()); }
+    QWidget* startButton() const { return challenge ? game()->Command1 : training()->Command1; }
+    QWidget* exitButton() const { return challenge ? game()->Command2 : training()->Command2; }
+    QWidget* modeButton() const { return challenge ? game()->Command3 : training()->Command3; }
+
+    // Starts a round with the player's click, and keeps real time out of it:
+    // the test gives the ticks.
+    void start(QWidget* button)
+    {
+        click(screen, button);
+        QVERIFY(screen->Timer1->isActive());
+        screen->Timer1->setInterval(600000);
+    }
+    void tick() { screen->Timer1->timeout({}); }
+    void ticksUntilBlank()
+    {
+        for (int k = screen->Round.Tick; k <= screen->Round.Count; ++k)
+            tick();
+    }
+    // The answer tick, answered right through the real answer entry.
+    void answerRight(std::function<void()> inside = {})
+    {
+        app.modal.Expect<Form5>([this, inside](Form5* d) {
+            if (inside)
+                inside();
+            QTest::keyClicks(d->Text1, QString::number(screen->Round.Total));
+            QTest::keyClick(d->Text1, Qt::Key_Return);
+        });
+        tick();
+    }
+    void wholeRound()
+    {
+        ticksUntilBlank();
+        answerRight();
+    }
+
+    // The way tried as the player tries it.
+    void leave(const QString& way)
+    {
+        if (way == "EXIT") {
+            click(screen, exitButton());
+        } else if (way == "MODE") {
+            click(screen, modeButton());
+        } else if (way == "close box") {
+            // What the window system does with a close request: nothing while
+            // another window is modal, else the window's own close.
+            QWindow* modal = QGuiApplication::modalWindow();
+            if (!modal || modal == screen->windowHandle())
+                screen->windowHandle()->close();
+        } else {
+            // The menu is out of reach while it is disabled or a modal window
+            // blocks the screen (its menu bar takes no input then).
+            QWidget* modal = QApplication::activeModalWidget();
+            if (screen->Menus.IDMCustom->menuAction()->isEnabled() && !modal)
+                screen->Menus.IDMEnd->trigger();
+        }
+    }
+
+    AppFixture& app;
+    bool challenge;
+    QPointer<PlayScreen> screen;
+    bool exposed = false;
+};
+
+int count(const QStringList& log, const QString& question)
+{
+    return int(log.count(YesNo("確認", question)));
+}
+
+} // namespace
+
+class LeavingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyWayInEveryPhase_data()
+    {
+        QTest::addColumn<bool>("challenge");
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("yes");
+        int cases = 0;
+        for (bool challenge : {false, true})
+            for (const QString& phase : challenge ? ChallengePhases : TrainingPhases)
+                for (const QString& way : Ways)
+                    for (bool yes : {true, false}) {
+                        QTest::addRow("%s, %s, %s, %s", challenge ? "challenge" : "training", qPrintable(phase),
+                                      qPrintable(way), yes ? "yes" : "no")
+                            << challenge << phase << way << yes;
+                        ++cases;
+                    }
+        QCOMPARE(cases, 120);
+    }
+    void everyWayInEveryPhase()
+    {
+        QFETCH(bool, challenge);
+        QFETCH(QString, phase);
+        QFETCH(QString, way);
+        QFETCH(bool, yes);
+        AppFixture app;
+        Game g(app, challenge);
+        QVERIFY(g.exposed);
+        QPointer<PlayScreen> f = g.screen;
+        QPointer<QTimer> timer2 = challenge ? g.game()->Timer2 : nullptr;
+
+        // What the way does in this phase: whether the player can use it at
+        // all, whether it asks first, and which question.
+        const bool locked = phase == "flashing" || phase == "blank";
+        const bool available = !blocking(phase) && (!locked || way == "close box");
+        const bool asks = available && phase != "idle";
+        const QString question = challenge && way == "MODE" ? ModeInGame : EndInGame;
+        const bool leaves = available && (!asks || yes);
+        if (asks)
+            app.desktop.Answer({yes});
+
+        bool triedInside = false;
+        auto tryNow = [&] {
+            triedInside = true;
+            g.leave(way);
+            // Blocked by the modal window: nothing happened.
+            QVERIFY(Screen_IsLoaded(challenge ? ScreenId::Form3 : ScreenId::Form1));
+        };
+
+        if (phase == "idle") {
+            g.leave(way);
+        } else if (phase == "flashing" || phase == "blank") {
+            g.start(g.startButton());
+            g.tick();
+            if (phase == "blank")
+                g.ticksUntilBlank();
+            g.leave(way);
+        } else if (phase == "answer open") {
+            g.start(g.startButton());
+            g.ticksUntilBlank();
+            g.answerRight(tryNow);
+        } else if (phase == "result open") {
+            g.start(g.startButton());
+            g.ticksUntilBlank();
+            app.desktop.whileShown = [&](const QString& text) {
+                if (text == "正解!!" && !triedInside)
+                    tryNow();
+            };
+            g.answerRight();
+            app.desktop.whileShown = nullptr;
+        } else {
+            // A game with one level won.
+            g.start(g.startButton());
+            g.wholeRound();
+            QVERIFY(g.game()->Command4->isVisible());
+            if (phase == "between levels") {
+                g.leave(way);
+            } else {
+                g.start(g.game()->Command4);  // NEXT
+                // The window the player opens; the round goes on behind it,
+                // its answer entry opens over it, and only then does it close.
+                auto roundBehind = [&] {
+                    tryNow();
+                    g.wholeRound();
+                };
+                if (phase == "next ranking") {
+                    app.modal.Expect<Form4>([&](Form4* r) {
+                        roundBehind();
+                        r->Command1->click();
+                    });
+                    click(f, g.game()->Command5);
+                } else if (phase == "next information") {
+                    app.modal.Expect<Form8>([&](Form8* info) {
+                        roundBehind();
+                        info->Command2->click();
+                    });
+                    f->Menus.IDMVersion->trigger();
+                } else if (phase == "next chooser") {
+                    app.desktop.Choose(65280);
+                    app.desktop.whileShown = [&](const QString& text) {
+                        if (text.startsWith("colour chooser") && !triedInside)
+                            roundBehind();
+                    };
+                    f->Menus.IDMPlus->trigger();
+                    app.desktop.whileShown = nullptr;
+                } else {
+                    app.desktop.answers.prepend(Desktop::Reply::No);  // the reset question, asked first
+                    app.desktop.whileShown = [&](const QString& text) {
+                        if (text.startsWith("設定を初期化") && !triedInside)
+                            roundBehind();
+                    };
+                    f->Menus.IDMRCustom->trigger();
+                    app.desktop.whileShown = nullptr;
+                }
+                QVERIFY(triedInside);
+                // The round was not lost: two levels won.
+                QCOMPARE(g.game()->Label3->text(), QStringLiteral("3"));
+                QVERIFY(g.game()->Command4->isVisible());
+                QCOMPARE(g.game()->focusWidget(), g.game()->Command4);
+            }
+        }
+        if (blocking(phase))
+            QVERIFY(triedInside);
+
+        // The questions, exactly.
+        QCOMPARE(count(app.desktop.log, EndInGame) + count(app.desktop.log, ModeInGame), asks ? 1 : 0);
+        if (asks)
+            QCOMPARE(count(app.desktop.log, question), 1);
+
+        Flush_Deletes();
+        if (leaves) {
+            QVERIFY2(!f || !Screen_IsLoaded(challenge ? ScreenId::Form3 : ScreenId::Form1), "the screen stayed");
+            QVERIFY(!f);  // destroyed, with its timers
+            QVERIFY(!timer2);
+            QVERIFY(!Screen_IsLoaded(ScreenId::Form7));
+            const bool toSelection = way == "MODE";
+            QCOMPARE(Screen_IsLoaded(ScreenId::Form2), toSelection);
+            QCOMPARE(app.desktop.quits, toSelection ? 0 : 1);
+            // No window of the program is left on screen but the selection screen.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    QVERIFY2(toSelection && w == Screen_Find<Form2>(), qPrintable(w->windowTitle()));
+            return;
+        }
+
+        // Not left: the screen is as it was, and a round under way ends as usual.
+        QVERIFY(f && f->isVisible());
+        QCOMPARE(app.desktop.quits, 0);
+        if (locked) {
+            QVERIFY(f->Timer1->isActive());
+            app.desktop.log.clear();
+            g.ticksUntilBlank();
+            g.answerRight();
+            QCOMPARE(app.desktop.log, QStringList({Ok("Kelvora", "正解!!")}));
+        }
+        QVERIFY(!f->Timer1->isActive());
+    }
+
+    // Left in the middle of a round started with NEXT while the full-screen
+    // display shows a number: the display goes with the screen.
+    void displayGoesWithTheScreen_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const QString& way : Ways)
+            QTest::newRow(qPrintable(way)) << way;
+    }
+    void displayGoesWithTheScreen()
+    {
+        QFETCH(QString, way);
+        AppFixture app;
+        Game g(app, true);
+        QVERIFY(g.exposed);
+        Module1::Settings.MaxDisplay = FlagTrue;
+        Module1::Settings.MaxFontSize = 100;
+        g.start(g.startButton());
+        g.wholeRound();
+        g.start(g.game()->Command4);
+        g.tick();
+        QVERIFY(Screen_Find<Form7>() && Screen_Find<Form7>()->isVisible());
+        app.desktop.Answer({true});
+        g.leave(way);
+        Flush_Deletes();
+        QVERIFY(!Screen_IsLoaded(ScreenId::Form7));
+        QVERIFY(!Screen_IsLoaded(ScreenId::Form3));
+        QCOMPARE(Screen_IsLoaded(ScreenId::Form2), way == "MODE");
+    }
+};
+
+KELVORA_TEST_MAIN(LeavingTest)
+#include "test_leaving.moc"
