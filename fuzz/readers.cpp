@@ -84,7 +84,8 @@ QString Check_RankingReader(const QByteArray& bytes)
         expected += line + "\r\n";
     const QByteArray written = Ranking_Bytes(file.lines, false, file.bom);
     if (written != expected)
-        return QStringLiteral("the five lines are not written back byte for byte");
+        return QStringLiteral("the five lines are not written back byte for byte: %1 became %2")
+            .arg(QString::fromLatin1(expected.toHex(' ')), QString::fromLatin1(written.toHex(' ')));
     const RankingFile again = Ranking_Lines(written);
     if (again.lines != file.lines || again.bom != file.bom)
         return QStringLiteral("reading what was written gives other lines");

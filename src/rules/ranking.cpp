@@ -84,7 +84,17 @@ QString decodeLine(const QByteArray& line)
             text += QChar(char16_t(b));
             ++i;
         } else if (const int length = sequenceLength(line, i)) {
-            text += QString::fromUtf8(line.constData() + i, length);
+            // Decoded here: Qt's converters drop a U+FEFF at the start of
+            // what they are given, and a name may hold one anywhere.
+            char32_t cp = b & (0xFFu >> (length + 1));
+            for (int k = 1; k < length; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3Fu);
+            if (QChar::requiresSurrogates(cp)) {
+                text += QChar(QChar::highSurrogate(cp));
+                text += QChar(QChar::lowSurrogate(cp));
+            } else {
+                text += QChar(char16_t(cp));
+            }
             i += length;
         } else {
             text += QChar(char16_t(EscapeBase + b));
@@ -98,15 +108,34 @@ QByteArray encodeLine(const QString& text)
 {
     QByteArray out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            out += QString(text.constData() + i, 2).toUtf8();
-            ++i;
-        } else if (c.unicode() >= EscapeBase + 0x80 && c.unicode() <= EscapeBase + 0xFF) {
-            out += char(c.unicode() - EscapeBase);
+    auto put = [&out](char32_t cp) {
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
         } else {
-            out += QString(c).toUtf8();  // a stray surrogate becomes U+FFFD
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            put(QChar::surrogateToUcs4(c, text[i + 1].unicode()));
+            ++i;
+        } else if (c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF) {
+            out += char(c - EscapeBase);
+        } else if (QChar::isSurrogate(c)) {
+            put(0xFFFD);  // a stray surrogate no file could have held
+        } else {
+            put(c);
         }
     }
     return out;
