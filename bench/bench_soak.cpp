@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <cstdio>
 
 namespace {
@@ -45,15 +47,27 @@ long rssKiB()
     return -1;
 }
 
+QStringList openFileList()
+{
+    QStringList out;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
+        out << fd.symLinkTarget();
+    out.sort();
+    return out;
+}
+
 int openFiles()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+    return int(openFileList().size());
 }
 
 void settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+    QThread::msleep(20);
 }
 
 } // namespace
@@ -69,6 +83,10 @@ int main(int argc, char** argv)
     Module1::AppDir_Set(dir.path());
     QuietDesktop desktop;
     Desktop_Install(&desktop);
+    // Qt converts large images on pooled threads, which stay a while with a
+    // descriptor each; here they go as soon as they are idle, so that what
+    // is counted is what the program keeps open.
+    QThreadPool::globalInstance()->setExpiryTimeout(0);
     const int rounds = qEnvironmentVariableIsSet("KELVORA_BENCH_FLAT") ? qEnvironmentVariableIntValue("KELVORA_BENCH_FLAT") : 10000;
     const int loads = qEnvironmentVariableIsSet("KELVORA_BENCH_LOADS") ? qEnvironmentVariableIntValue("KELVORA_BENCH_LOADS") : 1000;
 
@@ -108,6 +126,7 @@ int main(int argc, char** argv)
     settle();
     const long rss0 = rssKiB();
     const int fd0 = openFiles();
+    const QStringList before = openFileList();
     playRounds(rounds);
     const long rss1 = rssKiB();
     const int fd1 = openFiles();
@@ -116,6 +135,9 @@ int main(int argc, char** argv)
     const long rss2 = rssKiB();
     const int fd2 = openFiles();
 
+    if (fd2 > fd0)
+        std::printf("open files before: %s\n          after:  %s\n", qPrintable(before.join(u' ')),
+                    qPrintable(openFileList().join(u' ')));
     const double roundsGrew = double(rss1 - rss0) / 1024, loadsGrew = double(rss2 - rss1) / 1024;
     const bool ok = roundsGrew <= 1.0 && loadsGrew <= 1.0 && fd1 <= fd0 && fd2 <= fd0;
     std::printf("%d rounds of 15 through the tick: memory %+.2f MiB, open files %d -> %d\n", rounds, roundsGrew, fd0, fd1);
