@@ -506,26 +506,37 @@ int main(int argc, char** argv)
         Module1::Settings.SoundOff = FlagFalse;
         f->Round.Digits = 5;
         f->Round.Count = 15;
-        auto run = [&](int n) {
-            std::vector<double> ticks;
+        // The tick times are kept only for the first and last tenth, in one
+        // buffer reserved before the first reading of memory, so that the
+        // benchmark's own bookkeeping is not counted as the program's growth.
+        const int part = std::max(1, flatRounds / 10);
+        std::vector<double> ticks, sorted;
+        ticks.reserve(size_t(std::max(part, 200)) * size_t(f->Round.Count + 1));
+        sorted.reserve(ticks.capacity());
+        auto run = [&](int n, bool keep) {
+            ticks.clear();
             for (int r = 0; r < n; ++r) {
                 for (int k = 0; k <= f->Round.Count; ++k) {
                     const qint64 t0 = FlashTimer::Now();
                     Round_Tick(f->Round, *f);
                     f->Label1->repaint();
-                    ticks.push_back(double(FlashTimer::Now() - t0) / 1e6);
+                    if (keep)
+                        ticks.push_back(double(FlashTimer::Now() - t0) / 1e6);
                 }
                 Round_Reset(f->Round);
                 QCoreApplication::processEvents();
             }
-            return quantile(ticks, 0.5);
+            if (ticks.empty())
+                return 0.0;
+            sorted.assign(ticks.begin(), ticks.end());
+            std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+            return sorted[sorted.size() / 2];
         };
-        run(200);  // warm
+        run(200, true);  // warm
         const long before = rssKiB();
-        const int part = std::max(1, flatRounds / 10);
-        const double first = run(part);
-        run(flatRounds - 2 * part);
-        const double last = run(part);
+        const double first = run(part, true);
+        run(flatRounds - 2 * part, false);
+        const double last = run(part, true);
         const long after = rssKiB();
         const double grown = double(after - before) / 1024;
         const bool memOk = check(grown <= 1.0), timeOk = check(last <= first * 1.2 + 0.02);

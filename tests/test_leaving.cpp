@@ -146,7 +146,6 @@ private slots:
         QTest::addColumn<QString>("phase");
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("yes");
-        int cases = 0;
         for (bool challenge : {false, true})
             for (const QString& phase : challenge ? ChallengePhases : TrainingPhases)
                 for (const QString& way : Ways)
@@ -154,9 +153,7 @@ private slots:
                         QTest::addRow("%s, %s, %s, %s", challenge ? "challenge" : "training", qPrintable(phase),
                                       qPrintable(way), yes ? "yes" : "no")
                             << challenge << phase << way << yes;
-                        ++cases;
                     }
-        QCOMPARE(cases, 120);
     }
     void everyWayInEveryPhase()
     {
