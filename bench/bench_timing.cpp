@@ -16,7 +16,9 @@
 // KELVORA_BENCH_FLAT the rounds of the flat-cost run (default 10000), and
 // KELVORA_BENCH_PARTS which parts run (default "startup,tick,onsets,flat"),
 // KELVORA_BENCH_BUSY how many busy-looping processes load the machine, and
-// KELVORA_BENCH_TRACE=1 prints every onset error on stderr, and
+// KELVORA_BENCH_TRACE=1 prints every onset error, and for each tick how long
+// before its deadline it had drawn and how long after it it handed over, on
+// stderr, and
 // KELVORA_BENCH_PERIODS the intervals measured (default "100,1000").
 #include "app/form2.h"
 #include "app/program.h"
@@ -51,7 +53,10 @@
 #include <numeric>
 #include <vector>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -196,6 +201,12 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
                 loop.quit();
             }
         });
+        // Time left before the deadline once a tick has drawn its number:
+        // a tick whose drawing overruns its lead hands its number over late.
+        std::vector<double> slack;
+        const auto drawn = QObject::connect(f->Timer1, &FlashTimer::timeout, [&] {
+            slack.push_back(double(f->Timer1->TickDeadline() - FlashTimer::Now()) / 1e6);
+        });
         f->Combo1->setCurrentText(QStringLiteral("5"));
         f->Combo2->setCurrentText(QStringLiteral("15"));
         f->Combo3->setCurrentText(QString::number(periodMs / 1000.0, 'f', 1));
@@ -208,8 +219,12 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         Screen_Unload<Form7>();
         f->syokika();
         f->Control_UnLock();
+        QObject::disconnect(drawn);
         if (qEnvironmentVariableIntValue("KELVORA_BENCH_TRACE")) {
-            std::fprintf(stderr, "   after the deadline:");
+            std::fprintf(stderr, "   drawn, ms before the deadline:");
+            for (double l : slack)
+                std::fprintf(stderr, " %.2f", l);
+            std::fprintf(stderr, "\n   handed over, ms after the deadline:");
             for (double l : lateness)
                 std::fprintf(stderr, " %.2f", l);
             std::fprintf(stderr, "\n");
@@ -361,9 +376,15 @@ private:
 int main(int argc, char** argv)
 {
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
-    if (mode == QLatin1String("--spin"))
+    if (mode == QLatin1String("--spin")) {
+        // Gone with the benchmark, also when it is killed: a spinner left
+        // behind would load every later measurement.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() == 1)
+            return 0;
         for (unsigned long n = 0;; ++n)
             asm volatile("" : "+r"(n));  // a busy core, nothing else
+    }
     if (mode == QLatin1String("--kelvora"))
         return childKelvora(argc, argv, QString::fromLocal8Bit(argv[2]));
 

@@ -2,6 +2,7 @@
 // checks, the lock during a round, a whole round answered through the real
 // dialog, and the answer box's keys.
 #include "app/form2.h"
+#include "core/flashtimer.h"
 #include "core/menu.h"
 #include "core/module1.h"
 #include "core/random.h"
@@ -300,6 +301,47 @@ private slots:
         QCOMPARE(f->Timer1->interval(), 100);
         f->Timer1->timeout({});
         QCOMPARE(f->Label1->text().size(), 5);
+    }
+
+    // A real round on the precise timer: between the moment a tick draws its
+    // number and the tick's deadline the label is not painted on screen, so
+    // the number reaches the window system at its deadline, not before.
+    void numbersReachTheScreenAtTheirDeadlines()
+    {
+        AppFixture app;
+        Form1* f = openTraining(app);
+        f->Combo2->setCurrentText("3");
+        f->Combo3->setCurrentText("0.1");
+        struct Spy : QObject {
+            Form1* f = nullptr;
+            bool armed = false;
+            QStringList early;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint && armed && FlashTimer::Now() < f->Timer1->TickDeadline())
+                    early << f->Label1->text();
+                return false;
+            }
+        } spy;
+        spy.f = f;
+        f->Label1->installEventFilter(&spy);
+        int presented = 0;
+        QStringList shown;
+        // Connected after the screen's own handlers: armed once the tick has
+        // drawn, disarmed once its number has been handed over.
+        connect(f->Timer1, &FlashTimer::timeout, f, [&] { spy.armed = true; });
+        connect(f, &PlayScreen::Presented, f, [&] {
+            spy.armed = false;
+            shown << f->Label1->text();
+            if (++presented == 3)
+                f->Timer1->stop();
+        });
+        f->Command1->click();
+        QTRY_COMPARE_WITH_TIMEOUT(presented, 3, 3000);
+        QCOMPARE(spy.early, QStringList());
+        for (const QString& number : shown)
+            QVERIFY2(number.size() == 1 && number != "0", qPrintable(number));
+        QVERIFY(f->Label1->updatesEnabled());
     }
 
     // Sound off: a round sends nothing to the device; leaving still closes it.

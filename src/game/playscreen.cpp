@@ -31,12 +31,17 @@ PlayScreen::PlayScreen(ScreenId id, const QString& caption)
 
     Timer1 = new FlashTimer(this);
     connect(Timer1, &FlashTimer::timeout, this, [this] {
-        // A timed tick draws now and shows at its deadline.
+        // A timed tick draws now and shows at its deadline. The label's new
+        // caption and colour are set now too, but its painting waits: a
+        // repaint that the event loop ran before the deadline would hand the
+        // number to the window system early.
         const bool timed = Timer1->TickDeadline() >= 0;
         Form7::HoldDrawing(timed);
+        if (timed)
+            Label1->setUpdatesEnabled(false);
         Round_Tick(Round, *this);
         if (!Timer1->isActive()) {
-            Form7::HoldDrawing(false);
+            Drawing_Release();
             return;
         }
         // The label's drawing rehearsed off screen: after a second of
@@ -109,9 +114,16 @@ void PlayScreen::Label1_SetCaption(const QString& caption)
     Label1->setAccessibleName(caption.isEmpty() ? QStringLiteral("数値表示") : caption);
 }
 
+void PlayScreen::Drawing_Release()
+{
+    Form7::HoldDrawing(false);
+    Label1->setUpdatesEnabled(true);
+}
+
 void PlayScreen::Timer1_Stop()
 {
     Timer1->stop();
+    Drawing_Release();
 }
 
 namespace {
@@ -121,6 +133,9 @@ namespace {
 // and at a round's first tick it is made and shown too (and must be mapped
 // by the window system before the number can be seen on it).
 constexpr int LabelLeadMs = 3;
+// The first tick of a round does more for the first time (the sound
+// stream's first cue, the first caption of the round).
+constexpr int LabelFirstLeadMs = 10;
 constexpr int DisplayLeadMs = 12;
 constexpr int DisplayFirstLeadMs = 60;
 
@@ -145,13 +160,13 @@ void PlayScreen::Timer1_Enable()
     if (Flag_IsTrue(Module1::Settings.MaxDisplay))
         Timer1->setLead(DisplayLeadMs, DisplayFirstLeadMs);
     else
-        Timer1->setLead(LabelLeadMs, LabelLeadMs);
+        Timer1->setLead(LabelLeadMs, LabelFirstLeadMs);
     Timer1->start();
 }
 
 void PlayScreen::Timer1_Deadline()
 {
-    Form7::HoldDrawing(false);
+    Drawing_Release();
     Form7* display = Screen_Find<Form7>();
     const bool onDisplay = display && display->isVisible() && Flag_IsTrue(Module1::Settings.MaxDisplay);
     if (onDisplay)
@@ -196,6 +211,7 @@ void PlayScreen::App_Leave()
 void PlayScreen::Timers_Stop()
 {
     Timer1->stop();
+    Drawing_Release();
     for (QTimer* timer : findChildren<QTimer*>())
         timer->stop();
 }

@@ -75,6 +75,9 @@ protected:
     void Timers_Stop();
 
 private:
+    // Lets the label and the full-screen display paint again.
+    void Drawing_Release();
+
     ScreenId self;
     QImage rehearsal;  // where the label's next drawing is rehearsed
     NumberDisplay* display_ = nullptr;
