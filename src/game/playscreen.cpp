@@ -44,13 +44,18 @@ PlayScreen::PlayScreen(ScreenId id, const QString& caption)
             Drawing_Release();
             return;
         }
-        // The label's drawing rehearsed off screen: after a second of
-        // nothing, the code and data it needs are back in the caches when
-        // the real one is due.
+        // The label's next frame, drawn now off screen: at the deadline it
+        // is only copied, which takes the same few microseconds every tick,
+        // where drawing the label anew took half a millisecond, and more
+        // after a second of nothing with the caches gone cold.
         if (timed && !Flag_IsTrue(Module1::Settings.MaxDisplay)) {
-            if (rehearsal.size() != Label1->size())
-                rehearsal = QImage(Label1->size(), QImage::Format_ARGB32_Premultiplied);
-            Label1->render(&rehearsal);
+            const qreal dpr = Label1->devicePixelRatioF();
+            const QSize pixels = (QSizeF(Label1->size()) * dpr).toSize();
+            if (frame.size() != pixels)
+                frame = QImage(pixels, QImage::Format_RGB32);
+            frame.setDevicePixelRatio(dpr);
+            Label1->render(&frame);
+            frameReady = true;
         }
     });
     connect(Timer1, &FlashTimer::deadline, this, [this] { Timer1_Deadline(); });
@@ -70,6 +75,7 @@ QLabel* PlayScreen::Label1_Create(qreal pointSize)
     label->setFont(Face_Font(Face::PGothic, pointSize));
     Art_SetColours(label, Colour_ToQColor(Layout_Green), Colour_ToQColor(Layout_Black));
     label->setAccessibleName(QStringLiteral("数値表示"));
+    label->installEventFilter(this);
     return label;
 }
 
@@ -93,13 +99,24 @@ void PlayScreen::SE_Close()
     MMControl1->Command(QStringLiteral("Close"));
 }
 
+bool PlayScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Label1 && event->type() == QEvent::Paint && presentingFrame) {
+        QPainter(Label1).drawImage(0, 0, frame);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void PlayScreen::Label1_SetForeColor(Colour colour)
 {
+    frameReady = false;
     Art_SetColours(Label1, Colour_ToQColor(colour), Label1->palette().color(QPalette::Window));
 }
 
 void PlayScreen::Settings_ShowColours(Colour fore, Colour back)
 {
+    frameReady = false;
     Art_SetColours(Label1, Colour_ToQColor(fore), Colour_ToQColor(back));
 }
 
@@ -110,6 +127,7 @@ void PlayScreen::Settings_ShowChecks(bool maxDisplay, bool soundOff)
 
 void PlayScreen::Label1_SetCaption(const QString& caption)
 {
+    frameReady = false;
     Label1->setText(caption);
     Label1->setAccessibleName(caption.isEmpty() ? QStringLiteral("数値表示") : caption);
 }
@@ -129,10 +147,12 @@ void PlayScreen::Timer1_Stop()
 namespace {
 
 // How long before its deadline a tick is decided and drawn: the label needs
-// a fraction of a millisecond; the full-screen display draws large glyphs,
+// about a millisecond (the round's step and the label's frame), and a
+// millisecond and a half before the deadline the wait turns into a spin;
+// the full-screen display draws large glyphs,
 // and at a round's first tick it is made and shown too (and must be mapped
 // by the window system before the number can be seen on it).
-constexpr int LabelLeadMs = 3;
+constexpr int LabelLeadMs = 5;
 // The first tick of a round does more for the first time (the sound
 // stream's first cue, the first caption of the round).
 constexpr int LabelFirstLeadMs = 10;
@@ -171,7 +191,9 @@ void PlayScreen::Timer1_Deadline()
     const bool onDisplay = display && display->isVisible() && Flag_IsTrue(Module1::Settings.MaxDisplay);
     if (onDisplay)
         display->Present();
+    presentingFrame = frameReady;
     Label1->repaint();
+    presentingFrame = frameReady = false;
     if (!onDisplay && display && display->isVisible())
         display->Present();
     emit Presented();

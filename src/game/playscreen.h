@@ -78,7 +78,13 @@ private:
     // Lets the label and the full-screen display paint again.
     void Drawing_Release();
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     ScreenId self;
-    QImage rehearsal;  // where the label's next drawing is rehearsed
+    // The label as it will look at the coming deadline, drawn at the tick's
+    // timeout; ready until the label changes again.
+    QImage frame;
+    bool frameReady = false;
+    bool presentingFrame = false;
     NumberDisplay* display_ = nullptr;
 };
