@@ -48,7 +48,7 @@ PlayScreen::PlayScreen(ScreenId id, const QString& caption)
         // is only copied, which takes the same few microseconds every tick,
         // where drawing the label anew took half a millisecond, and more
         // after a second of nothing with the caches gone cold.
-        if (timed && !Flag_IsTrue(Module1::Settings.MaxDisplay)) {
+        if (timed) {
             const qreal dpr = Label1->devicePixelRatioF();
             const QSize pixels = (QSizeF(Label1->size()) * dpr).toSize();
             if (frame.size() != pixels)
