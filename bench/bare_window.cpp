@@ -1,6 +1,7 @@
 // The yardstick of the timing benchmark: a bare Qt Widgets window and
 // nothing else (with --text, one line of Japanese text in it). Prints "<ms
 // from KELVORA_BENCH_T0 to its first paint> <resident KiB>" and ends.
+#include "measure.h"
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -17,17 +18,6 @@ qint64 now()
         .count();
 }
 
-long rssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 class Window : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override
@@ -37,7 +27,7 @@ protected:
         painted = true;
         const double ms = double(now() - qEnvironmentVariable("KELVORA_BENCH_T0").toLongLong()) / 1e6;
         QTimer::singleShot(200, [ms] {
-            std::printf("%.3f %ld\n", ms, rssKiB());
+            std::printf("%.3f %ld\n", ms, Bench_RssKiB());
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });

@@ -1,6 +1,8 @@
 // How long the things a player waits on take: start-up to the selection
 // screen, one flash tick on the training screen, and the files read and
 // written at start-up and exit. Prints one line per figure with its budget.
+#include "measure.h"
+#include "kit.h"
 #include "app/form2.h"
 #include "app/program.h"
 #include "core/art.h"
@@ -21,26 +23,6 @@
 
 namespace {
 
-class QuietDesktop : public Desktop {
-public:
-    Reply Message(const QString&, const QString&, Buttons, Tone) override { return Reply::Yes; }
-    Colour Color_Choose(Colour initial) override { return initial; }
-    void Shell_Open(const QString&, const QString&) override {}
-    std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) override { return Sound_CreateReal(owner); }
-    void Quit() override {}
-};
-
-long rssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 bool allWithin = true;
 
 void report(const char* what, double value, const char* unit, double budget)
@@ -57,12 +39,9 @@ int main(int argc, char** argv)
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
-    App_Setup();
-    Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio"));
-    QApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir dir;
-    Module1::AppDir_Set(dir.path());
-    QuietDesktop desktop;
+    Bench_Prepare(dir);
+    QuietDesktop desktop(Desktop::Reply::Yes);
     Desktop_Install(&desktop);
 
     // First start in an empty folder: both files are created.
@@ -106,6 +85,6 @@ int main(int argc, char** argv)
     }
     report("ranking files read + atomic save", double(t.nsecsElapsed()) / 1e6 / files, "ms", 20);
 
-    report("resident memory with the training screen", double(rssKiB()) / 1024.0, "MiB", 80);
+    report("resident memory with the training screen", double(Bench_RssKiB()) / 1024.0, "MiB", 80);
     return allWithin ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 // the tick, and 1,000 loads and unloads of each screen. Resident memory and
 // the open file descriptors must not grow (memory within 1 MiB).
 // KELVORA_BENCH_FLAT and KELVORA_BENCH_LOADS change the counts.
+#include "measure.h"
+#include "kit.h"
 #include "app/form2.h"
 #include "app/program.h"
 #include "core/desktop.h"
@@ -26,26 +28,6 @@
 #include <cstdio>
 
 namespace {
-
-class QuietDesktop : public Desktop {
-public:
-    Reply Message(const QString&, const QString&, Buttons, Tone) override { return Reply::No; }
-    Colour Color_Choose(Colour initial) override { return initial; }
-    void Shell_Open(const QString&, const QString&) override {}
-    std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) override { return Sound_CreateReal(owner); }
-    void Quit() override {}
-};
-
-long rssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 QStringList openFileList()
 {
@@ -76,12 +58,9 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
-    App_Setup();
-    Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio"));
-    QApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir dir;
-    Module1::AppDir_Set(dir.path());
-    QuietDesktop desktop;
+    Bench_Prepare(dir);
+    QuietDesktop desktop(Desktop::Reply::No);
     Desktop_Install(&desktop);
     // Qt converts large images on pooled threads, which stay a while with a
     // descriptor each; here they go as soon as they are idle, so that what
@@ -124,15 +103,15 @@ int main(int argc, char** argv)
     playRounds(200);
     loadAll(20);
     settle();
-    const long rss0 = rssKiB();
+    const long rss0 = Bench_RssKiB();
     const int fd0 = openFiles();
     const QStringList before = openFileList();
     playRounds(rounds);
-    const long rss1 = rssKiB();
+    const long rss1 = Bench_RssKiB();
     const int fd1 = openFiles();
     loadAll(loads);
     settle();
-    const long rss2 = rssKiB();
+    const long rss2 = Bench_RssKiB();
     const int fd2 = openFiles();
 
     if (fd2 > fd0)

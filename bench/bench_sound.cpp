@@ -6,6 +6,8 @@
 //     loud sample read back from the sink's monitor (an upper bound: the
 //     monitor's own buffering is in it).
 // Prints each figure against its budget and exits 1 when one is missed.
+#include "measure.h"
+#include "kit.h"
 #include "app/program.h"
 #include "core/desktop.h"
 #include "core/module1.h"
@@ -28,24 +30,7 @@
 
 namespace {
 
-class QuietDesktop : public Desktop {
-public:
-    Reply Message(const QString&, const QString&, Buttons, Tone) override { return Reply::Yes; }
-    Colour Color_Choose(Colour initial) override { return initial; }
-    void Shell_Open(const QString&, const QString&) override {}
-    std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) override { return Sound_CreateReal(owner); }
-    void Quit() override {}
-};
-
 bool allWithin = true;
-
-double quantile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * double(v.size())))];
-}
 
 void report(const char* what, double value, const char* unit, double budget)
 {
@@ -93,15 +78,12 @@ QString nullSinkMonitor()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    App_Setup();
-    Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio"));
-    QApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir dir;
-    Module1::AppDir_Set(dir.path());
+    Bench_Prepare(dir);
     QDir().mkpath(dir.filePath(QStringLiteral("SE")));
     for (const QString& name : SE_Names())
         QFile::copy(QStringLiteral(KELVORA_APP_DIR "/SE/") + name + QStringLiteral(".wav"), SE_Path(name));
-    QuietDesktop desktop;
+    QuietDesktop desktop(Desktop::Reply::Yes);
     Desktop_Install(&desktop);
 
     Form1* training = Screen_Get<Form1>();
@@ -118,8 +100,8 @@ int main(int argc, char** argv)
         calls.push_back(double(t.nsecsElapsed()) / 1e6);
         waitMs(5);
     }
-    report("SE_Play(\"clock\") call, median", quantile(calls, 0.5), "ms", 0.2);
-    report("SE_Play(\"clock\") call, p99", quantile(calls, 0.99), "ms", 1.0);
+    report("SE_Play(\"clock\") call, median", Bench_Quantile(calls, 0.5), "ms", 0.2);
+    report("SE_Play(\"clock\") call, p99", Bench_Quantile(calls, 0.99), "ms", 1.0);
 
     // Until the device hands the cue's first samples to its stream.
     QLibrary audio(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio"));
@@ -141,8 +123,8 @@ int main(int argc, char** argv)
     if (starts.empty()) {
         std::printf("%-52s never (no sound output on this machine)\n", "SE_Play to the cue's first samples in the stream");
     } else {
-        report("SE_Play to the cue's first samples in the stream, median", quantile(starts, 0.5), "ms", 1);
-        report("SE_Play to the cue's first samples in the stream, p99", quantile(starts, 0.99), "ms", 5);
+        report("SE_Play to the cue's first samples in the stream, median", Bench_Quantile(starts, 0.5), "ms", 1);
+        report("SE_Play to the cue's first samples in the stream, p99", Bench_Quantile(starts, 0.99), "ms", 5);
     }
 
     // Until the first loud sample comes back from a null sink's monitor.
@@ -188,8 +170,8 @@ int main(int argc, char** argv)
         rec.kill();
         rec.waitForFinished(1000);
         note("cues heard at the sink", double(heard.size()), "of 30");
-        report("SE_Play to the first sample at the sink, median", quantile(heard, 0.5), "ms", 50);
-        report("SE_Play to the first sample at the sink, p90", quantile(heard, 0.9), "ms", 80);
+        report("SE_Play to the first sample at the sink, median", Bench_Quantile(heard, 0.5), "ms", 50);
+        report("SE_Play to the first sample at the sink, p90", Bench_Quantile(heard, 0.9), "ms", 80);
     }
     Forms_UnloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -20,6 +20,7 @@
 // before its deadline it had drawn and how long after it it handed over, on
 // stderr, and
 // KELVORA_BENCH_PERIODS the intervals measured (default "100,1000").
+#include "measure.h"
 #include "app/form2.h"
 #include "app/program.h"
 #include "app/qtdesktop.h"
@@ -62,30 +63,11 @@ namespace {
 
 bool allWithin = true;
 
-long rssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 double cpuMs()
 {
     rusage r{};
     getrusage(RUSAGE_SELF, &r);
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
-}
-
-double quantile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * double(v.size())))];
 }
 
 bool check(bool ok)
@@ -124,7 +106,7 @@ double absQuantile(const std::vector<double>& v, double q)
     std::vector<double> a;
     for (double e : v)
         a.push_back(std::fabs(e));
-    return quantile(a, q);
+    return Bench_Quantile(a, q);
 }
 
 double absMax(const std::vector<double>& v)
@@ -296,7 +278,7 @@ void reportFirstPaint(QWidget* w, std::function<void()> after = {})
             after();
         // Memory once everything that shows has painted.
         QTimer::singleShot(200, [ms] {
-            std::printf("%.3f %ld\n", ms, rssKiB());
+            std::printf("%.3f %ld\n", ms, Bench_RssKiB());
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
@@ -437,8 +419,8 @@ int main(int argc, char** argv)
             textRss.push_back(double(t.rss));
             kelvoraRss.push_back(double(k.rss));
         }
-        const double b = quantile(bareMs, 0.5), k = quantile(kelvoraMs, 0.5);
-        const double bm = quantile(bareRss, 0.5) / 1024, km = quantile(kelvoraRss, 0.5) / 1024;
+        const double b = Bench_Quantile(bareMs, 0.5), k = Bench_Quantile(kelvoraMs, 0.5);
+        const double bm = Bench_Quantile(bareRss, 0.5) / 1024, km = Bench_Quantile(kelvoraRss, 0.5) / 1024;
         const bool startOk = check(k / b <= 1.2), memOk = check(km / bm <= 1.2);
         std::printf("start to the first painted selection screen  %7.2f ms, bare window %7.2f ms: %.2fx (<= 1.2x) %s\n", k, b,
                     k / b, startOk ? "ok" : "OVER");
@@ -446,7 +428,7 @@ int main(int argc, char** argv)
                     bm, km / bm, memOk ? "ok" : "OVER");
         // A window that renders no text at all never loads a font; beside
         // one that shows a single line of Japanese, the rest is Kelvora's own.
-        const double t = quantile(textMs, 0.5), tm = quantile(textRss, 0.5) / 1024;
+        const double t = Bench_Quantile(textMs, 0.5), tm = Bench_Quantile(textRss, 0.5) / 1024;
         std::printf("   beside a bare window with one line of Japanese text (%.2f ms, %.2f MiB): start %.2fx, memory %.2fx\n",
                     t, tm, k / t, km / tm);
     }
@@ -489,14 +471,14 @@ int main(int argc, char** argv)
             whole.push_back(double(t2 - t0) / 1e6);
             repaint.push_back(double(t2 - t1) / 1e6);
         }
-        const double med = quantile(whole, 0.5);
+        const double med = Bench_Quantile(whole, 0.5);
         const bool ok = check(med <= 0.5);
         std::printf("number tick with its repaint: median %.3f ms (<= 0.5) %s; p99 %.3f ms\n", med, ok ? "ok" : "OVER",
-                    quantile(whole, 0.99));
+                    Bench_Quantile(whole, 0.99));
         const double sum = timed.colour + timed.cue + timed.caption;
         const double tickWork = std::accumulate(whole.begin(), whole.end(), 0.0) - std::accumulate(repaint.begin(), repaint.end(), 0.0);
         std::printf("   per tick: repaint %.3f, caption %.3f, colour %.3f, sound command %.3f, drawing the number %.3f ms\n",
-                    quantile(repaint, 0.5), timed.caption / ticks, timed.colour / ticks, timed.cue / ticks,
+                    Bench_Quantile(repaint, 0.5), timed.caption / ticks, timed.colour / ticks, timed.cue / ticks,
                     (tickWork - sum) / ticks);
     }
 
@@ -554,11 +536,11 @@ int main(int argc, char** argv)
             return sorted[sorted.size() / 2];
         };
         run(200, true);  // warm
-        const long before = rssKiB();
+        const long before = Bench_RssKiB();
         const double first = run(part, true);
         run(flatRounds - 2 * part, false);
         const double last = run(part, true);
-        const long after = rssKiB();
+        const long after = Bench_RssKiB();
         const double grown = double(after - before) / 1024;
         const bool memOk = check(grown <= 1.0), timeOk = check(last <= first * 1.2 + 0.02);
         std::printf("%d rounds of 15 through the tick: memory %+.2f MiB (within 1) %s; tick median %.3f then %.3f ms %s\n",
