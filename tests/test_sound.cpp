@@ -2,6 +2,7 @@
 // playing screen sends its device through a round and as it is left, and the
 // real device staying silent, never failing, when a file is missing or bad.
 #include "app/form2.h"
+#include "core/littleendian.h"
 #include "core/menu.h"
 #include "core/module1.h"
 #include "core/random.h"
@@ -26,17 +27,6 @@ struct Wave {
     int rate = 0, channels = 0, bits = 0, encoding = 0;
 };
 
-quint32 le32(const QByteArray& b, qsizetype at)
-{
-    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
-        | quint32(quint8(b[at + 3])) << 24;
-}
-
-quint16 le16(const QByteArray& b, qsizetype at)
-{
-    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
-}
-
 // Reads a RIFF wave file chunk by chunk.
 std::optional<Wave> readWave(const QString& path)
 {
@@ -44,20 +34,20 @@ std::optional<Wave> readWave(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray b = f.readAll();
-    if (b.size() < 12 || b.left(4) != "RIFF" || b.mid(8, 4) != "WAVE" || le32(b, 4) != quint32(b.size() - 8))
+    if (b.size() < 12 || b.left(4) != "RIFF" || b.mid(8, 4) != "WAVE" || Bytes_Le32(b, 4) != quint32(b.size() - 8))
         return std::nullopt;
     Wave w;
     for (qsizetype at = 12; at + 8 <= b.size();) {
         const QByteArray id = b.mid(at, 4);
-        const qsizetype size = le32(b, at + 4);
+        const qsizetype size = Bytes_Le32(b, at + 4);
         if (id == "fmt " && size >= 16) {
-            w.encoding = le16(b, at + 8);
-            w.channels = le16(b, at + 10);
-            w.rate = int(le32(b, at + 12));
-            w.bits = le16(b, at + 22);
+            w.encoding = Bytes_Le16(b, at + 8);
+            w.channels = Bytes_Le16(b, at + 10);
+            w.rate = int(Bytes_Le32(b, at + 12));
+            w.bits = Bytes_Le16(b, at + 22);
         } else if (id == "data") {
             for (qsizetype i = 0; i + 1 < size; i += 2)
-                w.samples << qint16(le16(b, at + 8 + i)) / 32768.0;
+                w.samples << qint16(Bytes_Le16(b, at + 8 + i)) / 32768.0;
         }
         at += 8 + size;
     }

@@ -8,6 +8,7 @@
 // 300 ms apart, and one effect played again after a stop lost most of them;
 // the open stream lost none. The cue files are read once, as 16-bit mono at
 // 44.1 kHz whatever wave format they come in.
+#include "core/littleendian.h"
 #include "core/sounddevice.h"
 
 #include <QAudioDevice>
@@ -44,17 +45,6 @@ qint64 now()
         .count();
 }
 
-quint32 le32(const QByteArray& b, qsizetype at)
-{
-    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
-        | quint32(quint8(b[at + 3])) << 24;
-}
-
-quint16 le16(const QByteArray& b, qsizetype at)
-{
-    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
-}
-
 // A wave file as 16-bit mono samples at 44.1 kHz, or nothing when it is not
 // a wave of integer PCM (8 to 32 bits) or 32-bit float, in any rate and any
 // number of channels.
@@ -71,14 +61,14 @@ std::optional<QByteArray> decodeWave(const QString& path)
     QByteArray data;
     for (qsizetype at = 12; at + 8 <= b.size();) {
         const QByteArray id = b.mid(at, 4);
-        const qsizetype size = std::min<qsizetype>(le32(b, at + 4), b.size() - at - 8);
+        const qsizetype size = std::min<qsizetype>(Bytes_Le32(b, at + 4), b.size() - at - 8);
         if (id == "fmt " && size >= 16) {
-            encoding = le16(b, at + 8);
-            channels = le16(b, at + 10);
-            rate = int(le32(b, at + 12));
-            bits = le16(b, at + 22);
+            encoding = Bytes_Le16(b, at + 8);
+            channels = Bytes_Le16(b, at + 10);
+            rate = int(Bytes_Le32(b, at + 12));
+            bits = Bytes_Le16(b, at + 22);
             if (encoding == 0xFFFE && size >= 40)  // WAVE_FORMAT_EXTENSIBLE: the sub-format's first word
-                encoding = le16(b, at + 32);
+                encoding = Bytes_Le16(b, at + 32);
         } else if (id == "data") {
             data = b.mid(at + 8, size);
         }
@@ -106,7 +96,7 @@ std::optional<QByteArray> decodeWave(const QString& path)
             return double(qint32(quint32(quint8(p[0])) << 8 | quint32(quint8(p[1])) << 16 | quint32(quint8(p[2])) << 24))
                 / 2147483648.0;
         default:
-            return double(qint32(le32(data, frame * frameBytes + channel * 4))) / 2147483648.0;
+            return double(qint32(Bytes_Le32(data, frame * frameBytes + channel * 4))) / 2147483648.0;
         }
     };
     auto mono = [&](qsizetype frame) {
