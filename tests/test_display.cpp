@@ -3,6 +3,7 @@
 // test runs on two screens side by side, so that the display can be seen to
 // cover the screen the playing screen is on.
 #include "app/form2.h"
+#include "core/flashtimer.h"
 #include "core/module1.h"
 #include "core/random.h"
 #include "display/calibrate.h"
@@ -237,6 +238,8 @@ private slots:
         Module1::Settings = SettingsRecord{Blue, Red, Grey, FlagTrue, FlagFalse, 100};
         f->Combo2->setCurrentText("2");
         f->Command1->click();
+        // Made when the round starts, but shown only by its first tick.
+        QVERIFY(Screen_Find<Form7>() && !Screen_Find<Form7>()->isVisible());
         Rnd_Feed({0.35, 0.2, 0.75, 0.9, 0.55, 0.1, 0.1, 0.6});
 
         f->Timer1->timeout({});
@@ -276,6 +279,55 @@ private slots:
         f->Timer1->timeout({});
         QVERIFY(Screen_Find<Form7>() && Screen_Find<Form7>()->BackColor() == 0);
         f->Timer1->stop();
+    }
+
+    // A real round on the precise timer: each number is put into the
+    // window's buffer ahead of its deadline, so that handing it over paints
+    // nothing, the first number included (the window's first paint comes
+    // between that tick and its deadline); and what the window holds at each
+    // deadline is the number as drawn.
+    void numbersAreReadyBeforeTheirDeadlines()
+    {
+        AppFixture app;
+        Form1* f = openTraining(app);
+        Module1::Settings = SettingsRecord{Blue, Red, Grey, FlagTrue, FlagFalse, 100};
+        f->Combo1->setCurrentText("3");
+        f->Combo2->setCurrentText("3");
+        f->Combo3->setCurrentText("0.1");
+        // Counts the display's paints inside a deadline's hand-over.
+        struct Spy : QObject {
+            Form1* f = nullptr;
+            int paintedAtDeadline = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                const qint64 deadline = f->Timer1->TickDeadline();
+                if (e->type() == QEvent::Paint && deadline >= 0 && FlashTimer::Now() >= deadline)
+                    ++paintedAtDeadline;
+                return false;
+            }
+        } spy;
+        spy.f = f;
+        QStringList shown;
+        QList<QImage> handed, drawn;
+        connect(f, &PlayScreen::Presented, f, [&] {
+            Form7* display = Screen_Find<Form7>();
+            if (!display || f->Round.Tick > f->Round.Count)
+                return;
+            shown << Module1::MaxText;
+            handed << display->screen()->grabWindow(display->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            drawn << display->Canvas().convertToFormat(QImage::Format_RGB32);
+            if (shown.size() == 3)
+                f->Timer1->stop();
+        });
+        f->Command1->click();
+        QVERIFY(Screen_Find<Form7>());
+        Screen_Find<Form7>()->installEventFilter(&spy);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 3, 3000);
+        QCOMPARE(spy.paintedAtDeadline, 0);
+        for (int k = 0; k < 3; ++k) {
+            QVERIFY2(handed[k] == drawn[k], qPrintable(QStringLiteral("number %1 (%2) differs in the window").arg(k + 1).arg(shown[k])));
+            QVERIFY(!inkOf(handed[k], Grey).box.isEmpty());
+        }
     }
 };
 

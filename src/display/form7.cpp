@@ -5,6 +5,7 @@
 #include "display/calibrate.h"
 #include "rules/config.h"
 
+#include <QBackingStore>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -129,10 +130,6 @@ void Form7::catch_()
     if (Module1::MaxText.isEmpty())
         return;
 
-    // The band a number of this size occupies, across the whole screen: each
-    // hand-over repaints all of it, so that every number costs the window
-    // system the same and none reaches the screen sooner than another.
-    band = QRectF(0, y, scr.width(), h).toAlignedRect().adjusted(0, -4, 0, 4) & rect();
     const QPointF baseline(x, y + metrics.ascent());
     QPainter p(&canvas);
     p.setFont(f);
@@ -148,13 +145,38 @@ void Form7::catch_()
         update(ink);
 }
 
+void Form7::Present_Prepare()
+{
+    // The drawing is copied into the window's buffer now, ahead of the
+    // deadline; the window system reads that buffer only when it is flushed,
+    // so the number still appears at Present. The copy of a screen-wide
+    // number and the buffer's own preparation (on X, a round trip to the
+    // server) took one to three milliseconds, which were the hand-over's.
+    prepared = QRect();
+    QBackingStore* store = backingStore();
+    if (unshown.isEmpty() || !isVisible() || !store || !windowHandle() || store->size() != size())
+        return;
+    store->beginPaint(QRegion(unshown));
+    if (QPaintDevice* device = store->paintDevice()) {
+        QPainter p(device);
+        drawCanvas(p, unshown);
+        prepared = unshown;
+    }
+    store->endPaint();
+}
+
 void Form7::Present()
 {
-    const QRect now = unshown | band;
+    const QRect now = unshown;
     unshown = QRect();
     holding = false;
-    if (!now.isEmpty())
+    if (now.isEmpty())
+        return;
+    if (now == prepared && backingStore())
+        backingStore()->flush(QRegion(now), windowHandle());
+    else
         repaint(now);
+    prepared = QRect();
 }
 
 void Form7::HoldDrawing(bool hold)
@@ -162,12 +184,31 @@ void Form7::HoldDrawing(bool hold)
     holding = hold;
 }
 
+void Form7::drawCanvas(QPainter& p, const QRect& part) const
+{
+    const qreal dpr = canvas.devicePixelRatio();
+    p.drawImage(part, canvas, QRectF(part.topLeft() * dpr, part.size() * dpr));
+}
+
 void Form7::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     const QRect r = event->rect();
-    const qreal dpr = canvas.devicePixelRatio();
-    p.drawImage(r, canvas, QRectF(r.topLeft() * dpr, r.size() * dpr));
+    drawCanvas(p, r);
+    // Painted over here, the buffer no longer holds what was made ready.
+    if (prepared.intersects(r))
+        prepared = QRect();
+    // A window shown by this tick gets its buffer only from its first paint,
+    // and an exposure paints over what was made ready: either way it is made
+    // ready again once this paint is done, still ahead of the deadline.
+    if (holding && prepared.isEmpty() && !unshown.isEmpty() && !prepareQueued) {
+        prepareQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            prepareQueued = false;
+            if (holding && prepared.isEmpty())
+                Present_Prepare();
+        }, Qt::QueuedConnection);
+    }
     // What was drawn for a number not yet presented stays hidden: the
     // window shown at a round's first tick, or uncovered before the
     // deadline, must not show the number early (nor the erasing).

@@ -9,6 +9,7 @@
 #include "core/settingsscreen.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
@@ -45,6 +46,9 @@ public:
     void catch_();
     // Hands what was drawn since the last time to the window system now.
     void Present();
+    // Makes the hand-over of what was drawn ready, ahead of the deadline, so
+    // that Present has only to hand it to the window system.
+    void Present_Prepare();
     // While a timed tick draws ahead of its deadline, its drawing is held
     // back from the screen until Present; otherwise it shows at once.
     static void HoldDrawing(bool hold);
@@ -63,12 +67,15 @@ protected:
 private:
     // Where and how large the covered screen is, in its own pixels.
     QRect screenRect() const;
+    // Copies that part of the canvas into what `p` paints on.
+    void drawCanvas(QPainter& p, const QRect& part) const;
 
     QPointer<QScreen> covered;
     QImage canvas;
     QRect inked;                 // the part of the canvas the last drawing touched
     QRect unshown;               // drawn or erased, not yet handed to the window system
-    QRect band;                  // where numbers of the current size are drawn
+    QRect prepared;              // the part of unshown already in the window's buffer
+    bool prepareQueued = false;
     Colour canvasGround = -1;    // the colour the canvas was last filled with
     Colour fore = Layout_Green;  // until the settings are applied
     Colour back = Layout_Black;

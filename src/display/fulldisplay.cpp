@@ -12,6 +12,11 @@ public:
     void Display_Show() override { Screen_Get<Form7>()->ShowFull(); }
     void Display_Catch() override { Screen_Get<Form7>()->catch_(); }
     void Display_Close() override { Screen_Unload<Form7>(); }
+    void Display_Prepare() override
+    {
+        // Made, loaded and given its native window now; shown by the first tick.
+        Screen_Get<Form7>()->winId();
+    }
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/art.h"
 #include "core/desktop.h"
 #include "core/flashtimer.h"
+#include "core/handover.h"
 #include "core/look.h"
 #include "core/placement.h"
 #include "display/form7.h"
@@ -56,6 +57,9 @@ PlayScreen::PlayScreen(ScreenId id, const QString& caption)
             frame.setDevicePixelRatio(dpr);
             Label1->render(&frame);
             frameReady = true;
+            Window_Settle(Label1, Label1->rect());
+            if (Form7* display = Screen_Find<Form7>())
+                display->Present_Prepare();
         }
     });
     connect(Timer1, &FlashTimer::deadline, this, [this] { Timer1_Deadline(); });
@@ -146,18 +150,20 @@ void PlayScreen::Timer1_Stop()
 
 namespace {
 
-// How long before its deadline a tick is decided and drawn: the label needs
-// about a millisecond (the round's step and the label's frame), and a
-// millisecond and a half before the deadline the wait turns into a spin;
-// the full-screen display draws large glyphs,
-// and at a round's first tick it is made and shown too (and must be mapped
-// by the window system before the number can be seen on it).
-constexpr int LabelLeadMs = 5;
+// How long before its deadline a tick is decided and drawn. The label's
+// step, its frame and the wait for the window system took 1.5 to 2 ms, and
+// after a second of nothing up to 5 ms (the caches gone cold, the wake-up
+// late); a millisecond and a half before the deadline the wait turns into a
+// spin. The full-screen display draws glyphs of several hundred points and
+// puts them into the window's buffer: 6 to 8 ms. At a round's first tick it
+// is also shown, and its first paint and the window system's mapping of it
+// come before the number can be made ready: up to 40 ms.
+constexpr int LabelLeadMs = 10;
 // The first tick of a round is slower: in the first round of a run its step
 // took up to 3 ms longer than the others.
-constexpr int LabelFirstLeadMs = 10;
-constexpr int DisplayLeadMs = 12;
-constexpr int DisplayFirstLeadMs = 60;
+constexpr int LabelFirstLeadMs = 15;
+constexpr int DisplayLeadMs = 20;
+constexpr int DisplayFirstLeadMs = 100;
 
 } // namespace
 
@@ -177,10 +183,12 @@ void PlayScreen::Timer1_Enable()
         p.setFont(Label1->font());
         p.drawText(scratch.rect(), Qt::AlignCenter, QStringLiteral("0123456789"));
     }
-    if (Flag_IsTrue(Module1::Settings.MaxDisplay))
+    if (Flag_IsTrue(Module1::Settings.MaxDisplay)) {
+        Display().Display_Prepare();
         Timer1->setLead(DisplayLeadMs, DisplayFirstLeadMs);
-    else
+    } else {
         Timer1->setLead(LabelLeadMs, LabelFirstLeadMs);
+    }
     Timer1->start();
 }
 

@@ -17,6 +17,9 @@ public:
     virtual void Display_Catch() = 0;
     // Closing a display that is not open does nothing.
     virtual void Display_Close() = 0;
+    // Called when a round's timer starts: the window may be made then,
+    // unshown, so that the first tick does not spend its time making it.
+    virtual void Display_Prepare() {}
 };
 
 struct RoundRecord {
