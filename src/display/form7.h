@@ -9,11 +9,12 @@
 #include "core/settingsscreen.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
 #include <QScreen>
+
+class QPainter;
 
 class Form7 : public QWidget, public SettingsScreen {
     Q_OBJECT
