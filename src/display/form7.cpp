@@ -1,11 +1,11 @@
 #include "display/form7.h"
 
 #include "core/art.h"
+#include "core/handover.h"
 #include "core/numtext.h"
 #include "display/calibrate.h"
 #include "rules/config.h"
 
-#include <QBackingStore>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -153,16 +153,8 @@ void Form7::Present_Prepare()
     // number and the buffer's own preparation (on X, a round trip to the
     // server) took one to three milliseconds, which were the hand-over's.
     prepared = QRect();
-    QBackingStore* store = backingStore();
-    if (unshown.isEmpty() || !isVisible() || !store || !windowHandle() || store->size() != size())
-        return;
-    store->beginPaint(QRegion(unshown));
-    if (QPaintDevice* device = store->paintDevice()) {
-        QPainter p(device);
-        drawCanvas(p, unshown);
+    if (!unshown.isEmpty() && Window_PaintAhead(this, unshown, [this](QPainter& p) { drawCanvas(p, unshown); }))
         prepared = unshown;
-    }
-    store->endPaint();
 }
 
 void Form7::Present()
@@ -172,9 +164,7 @@ void Form7::Present()
     holding = false;
     if (now.isEmpty())
         return;
-    if (now == prepared && backingStore())
-        backingStore()->flush(QRegion(now), windowHandle());
-    else
+    if (now != prepared || !Window_Flush(this, now))
         repaint(now);
     prepared = QRect();
 }

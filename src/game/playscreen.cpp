@@ -57,7 +57,7 @@ PlayScreen::PlayScreen(ScreenId id, const QString& caption)
             frame.setDevicePixelRatio(dpr);
             Label1->render(&frame);
             frameReady = true;
-            Window_Settle(Label1, Label1->rect());
+            Window_PaintAhead(Label1, Label1->rect());
             if (Form7* display = Screen_Find<Form7>())
                 display->Present_Prepare();
         }
