@@ -50,6 +50,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -70,6 +71,14 @@ double cpuMs()
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
 }
 
+// CPU time of the calling thread.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 bool check(bool ok)
 {
     allWithin = allWithin && ok;
@@ -80,6 +89,12 @@ bool check(bool ok)
 struct Onsets {
     std::vector<double> errors;  // every number after the first, in ms
     std::vector<double> drifts;  // the last number of each round
+    std::vector<double> handOvers;  // ms from each deadline to its number's hand-over
+    // The main thread's CPU time over each period up to a hand-over: a
+    // number handed over late while the thread ran no longer than usual
+    // waited for the machine, not for the program.
+    std::vector<double> periodCpu;
+    std::vector<double> lateCpu;  // the same, for the hand-overs over 3 ms late
     double cpuPerRound = 0;
     int rounds = 0;
 };
@@ -127,6 +142,17 @@ void printOnsets(const char* what, const Onsets& k, const Onsets& bare)
     std::printf("%-30s %2d rounds  p99 %6.3f ms         max %6.3f ms         drift %6.3f ms          ratio p99 %.2fx, max %.2fx\n",
                 "   bare precise QTimer", bare.rounds, bp99, bmax, bdrift, bp99 > 0 ? p99 / bp99 : 0.0,
                 bmax > 0 ? max / bmax : 0.0);
+    // Where an error comes from: a hand-over that took longer than the
+    // others (the window system's share), or a tick that came late.
+    if (!k.handOvers.empty())
+        std::printf("   hand-over after the deadline: median %.3f, p90 %.3f, max %.3f ms\n",
+                    Bench_Quantile(k.handOvers, 0.5), Bench_Quantile(k.handOvers, 0.9),
+                    *std::max_element(k.handOvers.begin(), k.handOvers.end()));
+    if (!k.lateCpu.empty())
+        std::printf("   %zu hand-over(s) over 3 ms late; the main thread ran at most %.2f ms in the period before each,"
+                    " against a median of %.2f ms for every period\n",
+                    k.lateCpu.size(), *std::max_element(k.lateCpu.begin(), k.lateCpu.end()),
+                    Bench_Quantile(k.periodCpu, 0.5));
 }
 
 void wait(int ms)
@@ -173,11 +199,16 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         std::vector<qint64> onsets;
         std::vector<double> lateness;  // of each hand-over after its deadline
         QEventLoop loop;
+        double cpuBefore = threadCpuMs();
+        std::vector<double> periodCpu;  // of the main thread, over each period up to a hand-over
         const auto conn = QObject::connect(f, &PlayScreen::Presented, [&] {
             if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
                 return;
             onsets.push_back(FlashTimer::Now());
             lateness.push_back(double(onsets.back() - f->Timer1->TickDeadline()) / 1e6);
+            const double cpuNow = threadCpuMs();
+            periodCpu.push_back(cpuNow - cpuBefore);
+            cpuBefore = cpuNow;
             if (onsets.size() == 15) {
                 f->Timer1->stop();
                 loop.quit();
@@ -211,8 +242,15 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
                 std::fprintf(stderr, " %.2f", l);
             std::fprintf(stderr, "\n");
         }
-        if (onsets.size() == 15)
+        if (onsets.size() == 15) {
             addRound(o, onsets, periodMs);
+            o.handOvers.insert(o.handOvers.end(), lateness.begin(), lateness.end());
+            // The first period runs from the round's start, so it is not one.
+            o.periodCpu.insert(o.periodCpu.end(), periodCpu.begin() + 1, periodCpu.end());
+            for (std::size_t k = 1; k < lateness.size(); ++k)
+                if (lateness[k] > 3.0)
+                    o.lateCpu.push_back(periodCpu[k]);
+        }
         else
             std::fprintf(stderr, "a round ended after %zu numbers\n", onsets.size());
         wait(100);

@@ -155,14 +155,16 @@ namespace {
 // after a second of nothing up to 5 ms (the caches gone cold, the wake-up
 // late); a millisecond and a half before the deadline the wait turns into a
 // spin. The full-screen display draws glyphs of several hundred points and
-// puts them into the window's buffer: 6 to 8 ms. At a round's first tick it
-// is also shown, and its first paint and the window system's mapping of it
-// come before the number can be made ready: up to 40 ms.
+// puts them into the window's buffer: 6 to 8 ms, but now and then the
+// drawing alone took 10 ms and a whole tick 30 ms of the processor. At a
+// round's first tick it is also shown, and its first paint and the window
+// system's mapping of it come before the number can be made ready: up to
+// 40 ms.
 constexpr int LabelLeadMs = 10;
 // The first tick of a round is slower: in the first round of a run its step
 // took up to 3 ms longer than the others.
 constexpr int LabelFirstLeadMs = 15;
-constexpr int DisplayLeadMs = 20;
+constexpr int DisplayLeadMs = 40;
 constexpr int DisplayFirstLeadMs = 100;
 
 } // namespace
