@@ -45,22 +45,8 @@ PlayScreen::PlayScreen(ScreenId id, const QString& caption)
             Drawing_Release();
             return;
         }
-        // The label's next frame, drawn now off screen: at the deadline it
-        // is only copied, which takes the same few microseconds every tick,
-        // where drawing the label anew took half a millisecond, and more
-        // after a second of nothing with the caches gone cold.
-        if (timed) {
-            const qreal dpr = Label1->devicePixelRatioF();
-            const QSize pixels = (QSizeF(Label1->size()) * dpr).toSize();
-            if (frame.size() != pixels)
-                frame = QImage(pixels, QImage::Format_RGB32);
-            frame.setDevicePixelRatio(dpr);
-            Label1->render(&frame);
-            frameReady = true;
-            Window_PaintAhead(Label1, Label1->rect());
-            if (Form7* display = Screen_Find<Form7>())
-                display->Present_Prepare();
-        }
+        if (timed)
+            Handover_Prepare();
     });
     connect(Timer1, &FlashTimer::deadline, this, [this] { Timer1_Deadline(); });
 
@@ -142,6 +128,26 @@ void PlayScreen::Drawing_Release()
     Label1->setUpdatesEnabled(true);
 }
 
+void PlayScreen::Handover_Prepare()
+{
+    // The label's next frame, drawn now off screen: at the deadline it is
+    // only copied, which takes the same few microseconds every tick, where
+    // drawing the label anew took half a millisecond, and more after a
+    // second of nothing with the caches gone cold.
+    const qreal dpr = Label1->devicePixelRatioF();
+    const QSize pixels = (QSizeF(Label1->size()) * dpr).toSize();
+    if (frame.size() != pixels)
+        frame = QImage(pixels, QImage::Format_RGB32);
+    frame.setDevicePixelRatio(dpr);
+    Label1->render(&frame);
+    frameReady = true;
+    // The window system's wait for the last frame, and the display's
+    // number put into its window's buffer, both before the deadline.
+    Window_PaintAhead(Label1, Label1->rect());
+    if (Form7* display = Screen_Find<Form7>())
+        display->Present_Prepare();
+}
+
 void PlayScreen::Timer1_Stop()
 {
     Timer1->stop();
@@ -175,8 +181,8 @@ void PlayScreen::Timer1_Enable()
     if (Timer1->isActive())
         return;
     // The sound is made ready now, before the first number wants it, and so
-    // are the label's digits: the number is drawn at its deadline, and the
-    // first one must not wait for its glyphs to be rendered.
+    // are the label's digits: the first tick's lead then spends no time
+    // rendering their glyphs.
     if (Module1::Settings.SoundOff == FlagFalse)
         MMControl1->Warm();
     {

@@ -77,6 +77,9 @@ protected:
 private:
     // Lets the label and the full-screen display paint again.
     void Drawing_Release();
+    // At a timed tick's lead, once its number is drawn: everything of the
+    // hand-over that can be done before the deadline.
+    void Handover_Prepare();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
