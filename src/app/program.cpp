@@ -25,7 +25,7 @@
 void App_Prepare()
 {
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(Look_Style());
     // The program decides when it ends: once every screen is unloaded.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(Art_AppIcon());

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHash>
 #include <array>
+#include <cstring>
 #include <QIconEngine>
 #include <QFont>
 #include <QFontMetricsF>
@@ -13,6 +14,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QKeyEvent>
+#include <QResource>
+#include "core/littleendian.h"
 
 namespace {
 
@@ -55,38 +58,123 @@ QFont fitted(const QString& text, const QSizeF& box, bool bold)
 }
 
 // Drawn at the finest resolution of the screens there are, and no finer.
-QPixmap canvas(QSize size)
+qreal canvasRatio()
 {
-    const qreal dpr = std::max<qreal>(1.0, qGuiApp->devicePixelRatio());
-    QPixmap pm(size * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    return pm;
+    return std::max<qreal>(1.0, qGuiApp->devicePixelRatio());
+}
+
+// ---- pictures drawn ahead
+// The build draws every picture the screens show, at the usual pixel ratios,
+// and links them into the program (bake_art). Drawing them here instead
+// would make a font engine for every size of the art face before the first
+// screen could show. A picture that is not among them (another pixel ratio,
+// a program built without them) is drawn here as before.
+//
+// The baked pictures are one resource: "KVART002", then for each picture a
+// 16-bit key length, the key (UTF-8), a 32-bit length and the picture:
+// 16-bit width and height in device pixels, then its premultiplied 32-bit
+// pixels, row by row, as qCompress makes them. All numbers little-endian.
+// The key is the recipe's key and the ratio: "title 296x92@1". Not PNG:
+// reading one asks every image plugin first, which start-up would wait for.
+
+std::vector<ArtRecipe>* recording = nullptr;
+int drawnHere = 0;
+
+QByteArray bakedKey(const QString& key, qreal ratio)
+{
+    return (key + u'@' + QString::number(ratio)).toUtf8();
+}
+
+const QHash<QByteArray, QByteArray>& bakedPictures()
+{
+    static const QHash<QByteArray, QByteArray> table = [] {
+        QHash<QByteArray, QByteArray> found;
+        const QResource resource(QStringLiteral(":/kelvora/art.bin"));
+        if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
+            return found;
+        // The resource lives in the program's read-only data: the table only
+        // points into it.
+        const QByteArray all = QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+        if (!all.startsWith("KVART002"))
+            return found;
+        qsizetype at = 8;
+        while (at + 2 <= all.size()) {
+            const qsizetype keyLength = Bytes_Le16(all, at);
+            if (at + 2 + keyLength + 4 > all.size())
+                break;
+            const QByteArray key = all.mid(at + 2, keyLength);
+            const qsizetype length = Bytes_Le32(all, at + 2 + keyLength);
+            const qsizetype start = at + 2 + keyLength + 4;
+            if (length > all.size() - start)
+                break;
+            found.insert(key, QByteArray::fromRawData(all.constData() + start, length));
+            at = start + length;
+        }
+        return found;
+    }();
+    return table;
+}
+
+// The baked picture of `key` at `ratio`, or null. `size` (in logical pixels)
+// must match unless it is invalid.
+QPixmap bakedPicture(const QString& key, QSize size, qreal ratio)
+{
+    const auto found = bakedPictures().constFind(bakedKey(key, ratio));
+    if (found == bakedPictures().constEnd())
+        return {};
+    const QByteArray& stored = *found;
+    if (stored.size() < 4)
+        return {};
+    const int width = Bytes_Le16(stored, 0), height = Bytes_Le16(stored, 2);
+    if (size.isValid() && QSize(width, height) != size * ratio)
+        return {};
+    const QByteArray pixels = qUncompress(reinterpret_cast<const uchar*>(stored.constData()) + 4, stored.size() - 4);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || pixels.size() != image.sizeInBytes() || image.bytesPerLine() != width * 4)
+        return {};
+    std::memcpy(image.bits(), pixels.constData(), size_t(pixels.size()));
+    image.setDevicePixelRatio(ratio);
+    return QPixmap::fromImage(std::move(image));
+}
+
+// Every picture of the program comes through here.
+QPixmap picture(ArtRecipe recipe)
+{
+    const qreal ratio = recipe.scales ? canvasRatio() : 1.0;
+    if (recording)
+        recording->push_back(recipe);
+    if (QPixmap baked = bakedPicture(recipe.key, recipe.size, ratio); !baked.isNull())
+        return baked;
+    ++drawnHere;
+    return QPixmap::fromImage(Art_Draw(recipe, ratio));
+}
+
+QString sizeKey(QSize size)
+{
+    return QString::number(size.width()) + u'x' + QString::number(size.height());
 }
 
 QPixmap iconAt(int side)
 {
-    QPixmap pm(side, side);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(0.5, 0.5, side - 1.0, side - 1.0);
-    QLinearGradient g(r.topLeft(), r.bottomRight());
-    g.setColorAt(0, QColor(0x2b, 0x4a, 0x8c));
-    g.setColorAt(1, QColor(0x10, 0x18, 0x30));
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawRoundedRect(r, side * 0.2, side * 0.2);
-    // A flash stripe: the blue of a plus, the red of a minus.
-    p.setBrush(QColor(0x4d, 0x8d, 0xff));
-    p.drawRect(QRectF(side * 0.12, side * 0.78, side * 0.36, side * 0.08));
-    p.setBrush(QColor(0xff, 0x4d, 0x4d));
-    p.drawRect(QRectF(side * 0.52, side * 0.78, side * 0.36, side * 0.08));
-    p.setPen(Qt::white);
-    p.setFont(fitted(QStringLiteral("K"), QSizeF(side * 0.7, side * 0.62), true));
-    p.drawText(QRectF(0, side * 0.04, side, side * 0.72), Qt::AlignCenter, QStringLiteral("K"));
-    p.end();
-    return pm;
+    const QSize size(side, side);
+    return picture({QStringLiteral("icon ") + sizeKey(size), size, false, [side](QPainter& p) {
+                        p.setRenderHint(QPainter::Antialiasing);
+                        const QRectF r(0.5, 0.5, side - 1.0, side - 1.0);
+                        QLinearGradient g(r.topLeft(), r.bottomRight());
+                        g.setColorAt(0, QColor(0x2b, 0x4a, 0x8c));
+                        g.setColorAt(1, QColor(0x10, 0x18, 0x30));
+                        p.setPen(Qt::NoPen);
+                        p.setBrush(g);
+                        p.drawRoundedRect(r, side * 0.2, side * 0.2);
+                        // A flash stripe: the blue of a plus, the red of a minus.
+                        p.setBrush(QColor(0x4d, 0x8d, 0xff));
+                        p.drawRect(QRectF(side * 0.12, side * 0.78, side * 0.36, side * 0.08));
+                        p.setBrush(QColor(0xff, 0x4d, 0x4d));
+                        p.drawRect(QRectF(side * 0.52, side * 0.78, side * 0.36, side * 0.08));
+                        p.setPen(Qt::white);
+                        p.setFont(fitted(QStringLiteral("K"), QSizeF(side * 0.7, side * 0.62), true));
+                        p.drawText(QRectF(0, side * 0.04, side, side * 0.72), Qt::AlignCenter, QStringLiteral("K"));
+                    }});
 }
 
 // The program's icon, drawn at a size only when that size is asked for.
@@ -107,7 +195,7 @@ public:
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
         QList<QSize> sizes;
-        for (int side : {16, 24, 32, 48, 64, 128})
+        for (int side : Art_IconSides)
             sizes << QSize(side, side);
         return sizes;
     }
@@ -179,68 +267,69 @@ QIcon Art_AppIcon()
 
 QPixmap Art_Title(QSize size)
 {
-    QPixmap pm = canvas(size);
-    pm.fill(Qt::black);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF name(0, 0, size.width(), size.height() * 0.72);
-    const QString title = QStringLiteral("Kelvora");
-    QFont f = fitted(title, QSizeF(size.width() * 0.86, name.height() * 0.9), true);
-    f.setItalic(true);
-    const QFontMetricsF m(f);
-    const double w = m.horizontalAdvance(title);
-    const QPointF at((size.width() - w) / 2, name.center().y() + (m.ascent() - m.descent()) / 2);
-    // Glyphs filled with the gradient straight from the glyph cache: as a
-    // path, the outline of a title this large took longer than the rest of
-    // start-up.
-    QLinearGradient g(0, 0, size.width(), 0);
-    g.setColorAt(0.0, QColor(0x4d, 0xd0, 0xff));
-    g.setColorAt(0.5, QColor(0x6a, 0x7d, 0xff));
-    g.setColorAt(1.0, QColor(0xff, 0x5a, 0x7a));
-    p.setFont(f);
-    p.setPen(QColor(255, 255, 255, 60));
-    p.drawText(at + QPointF(1, 1), title);
-    p.setPen(QPen(QBrush(g), 1));
-    p.drawText(at, title);
-    p.setPen(QColor(0xb0, 0xb8, 0xc8));
-    p.setFont(fitted(QStringLiteral("フラッシュ暗算"), QSizeF(size.width() * 0.5, size.height() * 0.22), false));
-    p.drawText(QRectF(0, name.bottom(), size.width(), size.height() - name.bottom()), Qt::AlignHCenter | Qt::AlignTop,
-               QStringLiteral("フラッシュ暗算"));
-    p.end();
-    return pm;
+    return picture({QStringLiteral("title ") + sizeKey(size), size, true, [size](QPainter& p) {
+                        p.fillRect(QRectF(QPointF(), QSizeF(size)), Qt::black);
+                        p.setRenderHint(QPainter::Antialiasing);
+                        const QRectF name(0, 0, size.width(), size.height() * 0.72);
+                        const QString title = QStringLiteral("Kelvora");
+                        QFont f = fitted(title, QSizeF(size.width() * 0.86, name.height() * 0.9), true);
+                        f.setItalic(true);
+                        const QFontMetricsF m(f);
+                        const double w = m.horizontalAdvance(title);
+                        const QPointF at((size.width() - w) / 2, name.center().y() + (m.ascent() - m.descent()) / 2);
+                        // Glyphs filled with the gradient straight from the glyph
+                        // cache: as a path, the outline of a title this large took
+                        // longer than the rest of start-up.
+                        QLinearGradient g(0, 0, size.width(), 0);
+                        g.setColorAt(0.0, QColor(0x4d, 0xd0, 0xff));
+                        g.setColorAt(0.5, QColor(0x6a, 0x7d, 0xff));
+                        g.setColorAt(1.0, QColor(0xff, 0x5a, 0x7a));
+                        p.setFont(f);
+                        p.setPen(QColor(255, 255, 255, 60));
+                        p.drawText(at + QPointF(1, 1), title);
+                        p.setPen(QPen(QBrush(g), 1));
+                        p.drawText(at, title);
+                        p.setPen(QColor(0xb0, 0xb8, 0xc8));
+                        p.setFont(fitted(QStringLiteral("フラッシュ暗算"), QSizeF(size.width() * 0.5, size.height() * 0.22), false));
+                        p.drawText(QRectF(0, name.bottom(), size.width(), size.height() - name.bottom()),
+                                   Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("フラッシュ暗算"));
+                    }});
 }
 
 QPixmap Art_Glyph(const QString& text, QSize size, QColor accent)
 {
-    QPixmap pm = canvas(size);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(0.5, 0.5, size.width() - 1.0, size.height() - 1.0);
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, accent.lighter(135));
-    g.setColorAt(1, accent.darker(140));
-    p.setPen(QPen(accent.darker(180), 1.0));
-    p.setBrush(g);
-    p.drawRoundedRect(r, size.height() * 0.18, size.height() * 0.18);
-    p.setPen(Qt::white);
-    p.setFont(fitted(text, QSizeF(size.width() * 0.84, size.height() * 0.74), true));
-    p.drawText(r, Qt::AlignCenter, text);
-    p.end();
-    return pm;
+    const QString key = QStringLiteral("glyph ") + text + u' ' + sizeKey(size) + u' ' + accent.name();
+    return picture({key, size, true, [text, size, accent](QPainter& p) {
+                        p.setRenderHint(QPainter::Antialiasing);
+                        const QRectF r(0.5, 0.5, size.width() - 1.0, size.height() - 1.0);
+                        QLinearGradient g(r.topLeft(), r.bottomLeft());
+                        g.setColorAt(0, accent.lighter(135));
+                        g.setColorAt(1, accent.darker(140));
+                        p.setPen(QPen(accent.darker(180), 1.0));
+                        p.setBrush(g);
+                        p.drawRoundedRect(r, size.height() * 0.18, size.height() * 0.18);
+                        p.setPen(Qt::white);
+                        p.setFont(fitted(text, QSizeF(size.width() * 0.84, size.height() * 0.74), true));
+                        p.drawText(r, Qt::AlignCenter, text);
+                    }});
 }
 
 QPixmap Art_Caption(const QString& text, int height)
 {
-    const QFont f = fitted(text, QSizeF(1000, height * 0.8), true);
-    const int width = int(QFontMetricsF(f).horizontalAdvance(text)) + 4;
-    QPixmap pm = canvas(QSize(width, height));
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(f);
-    p.setPen(QColor(0xe8, 0xec, 0xf4));
-    p.drawText(QRectF(0, 0, width, height), Qt::AlignCenter, text);
-    p.end();
-    return pm;
+    const QString key = QStringLiteral("caption ") + text + u' ' + QString::number(height);
+    // A baked caption has the width it was drawn at; only one drawn here
+    // needs its text measured first.
+    if (!recording)
+        if (QPixmap baked = bakedPicture(key, QSize(), canvasRatio()); !baked.isNull())
+            return baked;
+    const int width = int(QFontMetricsF(fitted(text, QSizeF(1000, height * 0.8), true)).horizontalAdvance(text)) + 4;
+    const QSize size(width, height);
+    return picture({key, size, true, [text, size](QPainter& p) {
+                        p.setRenderHint(QPainter::Antialiasing);
+                        p.setFont(fitted(text, QSizeF(1000, size.height() * 0.8), true));
+                        p.setPen(QColor(0xe8, 0xec, 0xf4));
+                        p.drawText(QRectF(QPointF(), QSizeF(size)), Qt::AlignCenter, text);
+                    }});
 }
 
 QLabel* Art_Picture(QWidget* parent, const QPixmap& picture, const QString& reading)
@@ -280,4 +369,37 @@ PictureButton* Art_Button(QWidget* parent, const QString& caption, const QString
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoRaise(false);
     return button;
+}
+
+// ---- drawing ahead
+
+QImage Art_Draw(const ArtRecipe& recipe, qreal ratio)
+{
+    QImage image(recipe.size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    recipe.draw(p);
+    p.end();
+    return image;
+}
+
+void Art_Record(std::vector<ArtRecipe>* into)
+{
+    recording = into;
+}
+
+QByteArray Art_BakedKey(const ArtRecipe& recipe, qreal ratio)
+{
+    return bakedKey(recipe.key, ratio);
+}
+
+QImage Art_Baked(const ArtRecipe& recipe, qreal ratio)
+{
+    return bakedPicture(recipe.key, recipe.size, ratio).toImage();
+}
+
+int Art_DrawnHere()
+{
+    return drawnHere;
 }

@@ -6,8 +6,11 @@
 #include <QPixmap>
 #include <QString>
 #include <QToolButton>
+#include <functional>
+#include <vector>
 
 class QLabel;
+class QPainter;
 class QWidget;
 
 // A graphical button: its picture above its caption. Space, Enter and Return
@@ -35,6 +38,30 @@ QLabel* Art_Picture(QWidget* parent, const QPixmap& picture, const QString& read
 // A graphical button with `glyph` drawn as its picture, `icon` in size.
 PictureButton* Art_Button(QWidget* parent, const QString& caption, const QString& glyph, QColor accent, QSize size,
                         QSize icon);
+
+// ---- pictures drawn ahead
+// Each picture is a recipe: a key naming what it shows, its size in logical
+// pixels, whether it follows the screen's pixel ratio (an icon size does
+// not), and how it is drawn. The build draws the recipes of every screen
+// into the program; a picture asked for is drawn only when it is not there.
+struct ArtRecipe {
+    QString key;
+    QSize size;
+    bool scales = true;
+    std::function<void(QPainter&)> draw;
+};
+// The sizes the program's icon is drawn at, ahead and on request.
+constexpr int Art_IconSides[] = {16, 24, 32, 48, 64, 128};
+// `recipe` drawn on a clear canvas at `ratio`.
+QImage Art_Draw(const ArtRecipe& recipe, qreal ratio);
+// While set, every picture asked for also adds its recipe to `into`
+// (nullptr stops).
+void Art_Record(std::vector<ArtRecipe>* into);
+// What a picture is stored under, and the stored picture (null if absent).
+QByteArray Art_BakedKey(const ArtRecipe& recipe, qreal ratio);
+QImage Art_Baked(const ArtRecipe& recipe, qreal ratio);
+// How many pictures had to be drawn while the program ran.
+int Art_DrawnHere();
 
 // The colours of the playing screens' frame.
 QColor Art_Ground();

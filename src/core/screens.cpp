@@ -36,6 +36,14 @@ void Screen_Define(ScreenId id, ScreenMaker maker)
     registry().makers[index(id)] = std::move(maker);
 }
 
+QWidget* Screen_Make(ScreenId id)
+{
+    const ScreenMaker& maker = registry().makers[index(id)];
+    if (!maker.make)
+        qFatal("%s was never defined", qPrintable(Screen_IdName(id)));
+    return maker.make();
+}
+
 QWidget* Screen_Load(ScreenId id)
 {
     Registry& r = registry();

@@ -42,6 +42,11 @@ void Screen_Define(std::function<void(T*)> wire = {})
                                      }});
 }
 
+// A new screen of `id` made as its maker makes it, neither registered nor
+// loaded: for looking at what a screen is built of (the pictures drawn
+// ahead). The caller owns it.
+QWidget* Screen_Make(ScreenId id);
+
 // The one instance of a screen, loaded on demand.
 QWidget* Screen_Load(ScreenId id);
 // The loaded instance, or nullptr.

@@ -1,0 +1,100 @@
+// The pictures drawn ahead: every picture a screen shows comes from the
+// build, is exactly what drawing it would give, and anything else is still
+// drawn; the style's deferred icons still draw.
+#include "core/art.h"
+#include "core/look.h"
+#include "core/screens.h"
+#include "support/fixture.h"
+
+#include <QStyle>
+#include <QStyleFactory>
+#include <memory>
+
+namespace {
+
+// Every picture the screens and the program's icon ask for.
+std::vector<ArtRecipe> everyPicture()
+{
+    std::vector<ArtRecipe> recipes;
+    Art_Record(&recipes);
+    for (int id = 0; id < int(ScreenId::Count); ++id)
+        delete Screen_Make(ScreenId(id));
+    const QIcon icon = Art_AppIcon();
+    for (int side : Art_IconSides)
+        icon.pixmap(QSize(side, side));
+    Art_Record(nullptr);
+    return recipes;
+}
+
+QImage premultiplied(const QImage& image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+class TestArt : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyScreenShowsBakedPictures()
+    {
+        AppFixture app;
+        const int before = Art_DrawnHere();
+        const std::vector<ArtRecipe> recipes = everyPicture();
+        // The selection screen's title and buttons, the captions and buttons
+        // of the playing screens, the ranking's places, the icon's sizes...
+        QVERIFY(recipes.size() >= 30);
+        QCOMPARE(Art_DrawnHere(), before);
+    }
+
+    void bakedPicturesAreTheDrawnOnes()
+    {
+        AppFixture app;
+        int compared = 0;
+        for (const ArtRecipe& recipe : everyPicture()) {
+            for (qreal ratio : {1.0, 2.0}) {
+                if (!recipe.scales && ratio != 1.0)
+                    continue;
+                const QImage baked = Art_Baked(recipe, ratio);
+                QVERIFY2(!baked.isNull(), Art_BakedKey(recipe, ratio).constData());
+                const QImage drawn = Art_Draw(recipe, ratio);
+                QCOMPARE(baked.size(), recipe.size * ratio);
+                QCOMPARE(baked.devicePixelRatio(), ratio);
+                QVERIFY2(premultiplied(baked) == premultiplied(drawn), Art_BakedKey(recipe, ratio).constData());
+                ++compared;
+            }
+        }
+        QVERIFY(compared > 0);
+    }
+
+    void anotherPictureIsDrawnHere()
+    {
+        const int before = Art_DrawnHere();
+        const QColor accent(0x12, 0x34, 0x56);
+        const QImage tile = Art_Glyph(QStringLiteral("算"), QSize(37, 29), accent).toImage();
+        QCOMPARE(Art_DrawnHere(), before + 1);
+        QCOMPARE(tile.size(), QSize(37, 29));
+        // The tile's own colour at its middle, white ink of the kanji somewhere.
+        bool ink = false;
+        for (int y = 0; y < tile.height() && !ink; ++y)
+            for (int x = 0; x < tile.width() && !ink; ++x)
+                ink = tile.pixelColor(x, y) == QColor(Qt::white);
+        QVERIFY(ink);
+    }
+
+    void deferredIconsStillDraw()
+    {
+        std::unique_ptr<QStyle> look(Look_Style());
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        for (QStyle::StandardPixmap which :
+             {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+            const QImage deferred = look->standardIcon(which).pixmap(QSize(16, 16)).toImage();
+            QVERIFY(!deferred.isNull());
+            QCOMPARE(deferred, fusion->standardIcon(which).pixmap(QSize(16, 16)).toImage());
+        }
+    }
+};
+
+KELVORA_TEST_MAIN(TestArt)
+#include "test_art.moc"
