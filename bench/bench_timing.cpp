@@ -64,6 +64,7 @@
 namespace {
 
 bool allWithin = true;
+volatile std::sig_atomic_t spinStop = 0;
 
 double cpuMs()
 {
@@ -114,12 +115,17 @@ struct Onsets {
     std::vector<double> errors;  // every number after the first, in ms
     std::vector<double> drifts;  // the last number of each round
     std::vector<double> handOvers;  // ms from each deadline to its number's hand-over
-    // What the main thread used over each period up to a hand-over: a
-    // number handed over late while the thread ran no longer than usual
-    // waited for the machine, not for the program.
-    std::vector<ThreadUse> periodUse;
-    std::vector<ThreadUse> lateUse;  // the same, for the hand-overs over 3 ms late
-    std::vector<double> lateBy;      // how late each of those was, ms
+    // What the main thread used in each tick: from the last hand-over until
+    // the number was drawn, and from then until it was handed over. A number
+    // handed over late while the thread ran no longer than usual waited for
+    // the machine, not for the program.
+    std::vector<ThreadUse> drawing, after;
+    struct Late {
+        double by;  // ms after the deadline
+        ThreadUse drawing, after;
+    };
+    std::vector<Late> late;  // the ticks handed over more than 1 ms late
+
     double cpuPerRound = 0;
     int rounds = 0;
 };
@@ -173,26 +179,27 @@ void printOnsets(const char* what, const Onsets& k, const Onsets& bare)
         std::printf("   hand-over after the deadline: median %.3f, p90 %.3f, max %.3f ms\n",
                     Bench_Quantile(k.handOvers, 0.5), Bench_Quantile(k.handOvers, 0.9),
                     *std::max_element(k.handOvers.begin(), k.handOvers.end()));
-    if (!k.lateUse.empty()) {
-        std::vector<double> cpu, user, kernel, waited, faults;
-        for (const ThreadUse& u : k.periodUse) {
-            cpu.push_back(u.cpuMs());
-            user.push_back(u.userMs);
-            kernel.push_back(u.kernelMs);
-            waited.push_back(u.waitedMs);
-            faults.push_back(double(u.faults));
-        }
-        std::printf("   %zu hand-over(s) over 3 ms late. In the period before each, the main thread ran (user + kernel),"
-                    " waited runnable, faulted:\n",
-                    k.lateUse.size());
-        std::printf("      median period: %.2f ms (%.2f + %.2f), %.2f ms, %.0f faults\n", Bench_Quantile(cpu, 0.5),
-                    Bench_Quantile(user, 0.5), Bench_Quantile(kernel, 0.5), Bench_Quantile(waited, 0.5),
-                    Bench_Quantile(faults, 0.5));
-        for (std::size_t i = 0; i < k.lateUse.size(); ++i) {
-            const ThreadUse& u = k.lateUse[i];
-            std::printf("      %.2f ms late: %.2f ms (%.2f + %.2f), %.2f ms, %ld faults\n", k.lateBy[i], u.cpuMs(),
-                        u.userMs, u.kernelMs, u.waitedMs, u.faults);
-        }
+    if (!k.late.empty()) {
+        const auto usual = [](const std::vector<ThreadUse>& uses) {
+            std::vector<double> user, kernel, waited, faults;
+            for (const ThreadUse& u : uses) {
+                user.push_back(u.userMs);
+                kernel.push_back(u.kernelMs);
+                waited.push_back(u.waitedMs);
+                faults.push_back(double(u.faults));
+            }
+            return ThreadUse{Bench_Quantile(user, 0.5), Bench_Quantile(kernel, 0.5), Bench_Quantile(waited, 0.5),
+                             long(Bench_Quantile(faults, 0.5))};
+        };
+        const auto use = [](const ThreadUse& u) {
+            return QString::asprintf("%.2f + %.2f ms, %.2f ms, %ld", u.userMs, u.kernelMs, u.waitedMs, u.faults);
+        };
+        std::printf("   %zu hand-over(s) over 1 ms late. The main thread's CPU (user + kernel), wait for a processor and"
+                    " page faults, until the number was drawn | from then until it was handed over:\n",
+                    k.late.size());
+        std::printf("      usual tick     %s | %s\n", qPrintable(use(usual(k.drawing))), qPrintable(use(usual(k.after))));
+        for (const Onsets::Late& l : k.late)
+            std::printf("      %6.2f ms late %s | %s\n", l.by, qPrintable(use(l.drawing)), qPrintable(use(l.after)));
     }
 }
 
@@ -241,14 +248,14 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         std::vector<double> lateness;  // of each hand-over after its deadline
         QEventLoop loop;
         ThreadUse useBefore = threadUse();
-        std::vector<ThreadUse> periodUse;  // of the main thread, over each period up to a hand-over
+        std::vector<ThreadUse> drawing, after;  // of the main thread in each tick
         const auto conn = QObject::connect(f, &PlayScreen::Presented, [&] {
             if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
                 return;
             onsets.push_back(FlashTimer::Now());
             lateness.push_back(double(onsets.back() - f->Timer1->TickDeadline()) / 1e6);
             const ThreadUse useNow = threadUse();
-            periodUse.push_back(useNow - useBefore);
+            after.push_back(useNow - useBefore);
             useBefore = useNow;
             if (onsets.size() == 15) {
                 f->Timer1->stop();
@@ -260,6 +267,9 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         std::vector<double> slack;
         const auto drawn = QObject::connect(f->Timer1, &FlashTimer::timeout, [&] {
             slack.push_back(double(f->Timer1->TickDeadline() - FlashTimer::Now()) / 1e6);
+            const ThreadUse useNow = threadUse();
+            drawing.push_back(useNow - useBefore);
+            useBefore = useNow;
         });
         f->Combo1->setCurrentText(QStringLiteral("5"));
         f->Combo2->setCurrentText(QStringLiteral("15"));
@@ -286,12 +296,15 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         if (onsets.size() == 15) {
             addRound(o, onsets, periodMs);
             o.handOvers.insert(o.handOvers.end(), lateness.begin(), lateness.end());
-            // The first period runs from the round's start, so it is not one.
-            o.periodUse.insert(o.periodUse.end(), periodUse.begin() + 1, periodUse.end());
-            for (std::size_t k = 1; k < lateness.size(); ++k)
-                if (lateness[k] > 3.0) {
-                    o.lateUse.push_back(periodUse[k]);
-                    o.lateBy.push_back(lateness[k]);
+            // The first tick's drawing starts with the round, so it is not a
+            // usual one; what came after it is.
+            if (drawing.size() >= lateness.size() && after.size() == lateness.size())
+                for (std::size_t k = 0; k < lateness.size(); ++k) {
+                    if (k > 0)
+                        o.drawing.push_back(drawing[k]);
+                    o.after.push_back(after[k]);
+                    if (lateness[k] > 1.0)
+                        o.late.push_back({lateness[k], k > 0 ? drawing[k] : ThreadUse{}, after[k]});
                 }
         }
         else
@@ -302,12 +315,18 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
     return o;
 }
 
-// A few busy-looping children (KELVORA_BENCH_BUSY, default 4).
+// A few busy-looping children (KELVORA_BENCH_BUSY, default 4). Each only
+// reads the clock, and so also measures the machine: a gap between two
+// readings is a time it was stopped, either off the processor (its own
+// CPU time stood still) or with the time charged to it as CPU time, which
+// is the virtual machine's host stopping the processor itself. No program
+// can be the cause of the second kind.
 class Busy {
 public:
-    explicit Busy(const QString& self)
+    explicit Busy(const QString& self, int n = -1)
     {
-        const int n = qEnvironmentVariableIsSet("KELVORA_BENCH_BUSY") ? qEnvironmentVariableIntValue("KELVORA_BENCH_BUSY") : 4;
+        if (n < 0)
+            n = qEnvironmentVariableIsSet("KELVORA_BENCH_BUSY") ? qEnvironmentVariableIntValue("KELVORA_BENCH_BUSY") : 4;
         for (int i = 0; i < n; ++i) {
             auto* p = new QProcess;
             p->start(self, {QStringLiteral("--spin")});
@@ -316,14 +335,39 @@ public:
         }
         wait(300);
     }
-    ~Busy()
-    {
-        for (auto& p : children) {
-            p->kill();
-            p->waitForFinished(1000);
-        }
-    }
+    ~Busy() { stop(); }
     int count() const { return int(children.size()); }
+
+    // Ends the children; what they saw: "<charged gaps> <max ms> <off gaps> <max ms> <seconds>".
+    struct Stops {
+        int charged = 0, off = 0;
+        double chargedMax = 0, offMax = 0, seconds = 0;
+    };
+    Stops stop()
+    {
+        Stops s;
+        for (auto& p : children) {
+            p->terminate();
+            if (!p->waitForFinished(2000))
+                p->kill();
+            const QList<QByteArray> f = p->readAllStandardOutput().trimmed().split(' ');
+            if (f.size() == 5) {
+                s.charged += f[0].toInt();
+                s.chargedMax = std::max(s.chargedMax, f[1].toDouble());
+                s.off += f[2].toInt();
+                s.offMax = std::max(s.offMax, f[3].toDouble());
+                s.seconds += f[4].toDouble();
+            }
+        }
+        children.clear();
+        return s;
+    }
+    static void print(const char* who, const Stops& s)
+    {
+        std::printf("   %s, %.0f s in all: stopped over 3 ms %d times with the time charged as its CPU time (max %.2f ms),"
+                    " %d times off the processor (max %.2f ms)\n",
+                    who, s.seconds, s.charged, s.chargedMax, s.off, s.offMax);
+    }
 
 private:
     std::vector<std::unique_ptr<QProcess>> children;
@@ -445,8 +489,32 @@ int main(int argc, char** argv)
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() == 1)
             return 0;
-        for (unsigned long n = 0;; ++n)
-            asm volatile("" : "+r"(n));  // a busy core, nothing else
+        std::signal(SIGTERM, [](int) { spinStop = 1; });
+        const auto ms = [](clockid_t clock) {
+            timespec t{};
+            clock_gettime(clock, &t);
+            return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+        };
+        const double start = ms(CLOCK_MONOTONIC);
+        double last = start, lastCpu = ms(CLOCK_THREAD_CPUTIME_ID), chargedMax = 0, offMax = 0;
+        int charged = 0, off = 0;
+        while (!spinStop) {
+            const double now = ms(CLOCK_MONOTONIC), cpu = ms(CLOCK_THREAD_CPUTIME_ID);
+            const double gap = now - last;
+            if (gap > 3.0) {
+                if (cpu - lastCpu > 0.8 * gap) {
+                    ++charged;
+                    chargedMax = std::max(chargedMax, gap);
+                } else {
+                    ++off;
+                    offMax = std::max(offMax, gap);
+                }
+            }
+            last = now;
+            lastCpu = cpu;
+        }
+        std::printf("%d %.3f %d %.3f %.3f\n", charged, chargedMax, off, offMax, (last - start) / 1e3);
+        return 0;
     }
     if (mode == QLatin1String("--kelvora"))
         return childKelvora(argc, argv, QString::fromLocal8Bit(argv[2]));
@@ -569,6 +637,14 @@ int main(int argc, char** argv)
     }
 
     // ---- onsets, idle and busy, label and display, each beside a bare timer
+    // How often this machine stops a process that does nothing, measured
+    // before the rounds so as not to load them.
+    if (parts.contains(QStringLiteral("onsets"))) {
+        Busy probe(self, 1);
+        wait(10000);
+        std::printf("the machine:\n");
+        Busy::print("one process that only reads the clock", probe.stop());
+    }
     for (int busy = 0; parts.contains(QStringLiteral("onsets")) && busy < 2; ++busy) {
         std::unique_ptr<Busy> load;
         if (busy)
@@ -585,8 +661,12 @@ int main(int argc, char** argv)
             std::snprintf(what, sizeof what, "display, %d ms, %s", period, busy ? "busy" : "idle");
             printOnsets(what, display, bare);
         }
-        if (busy)
-            std::printf("   (busy: %d busy-looping processes)\n", load->count());
+        if (busy) {
+            const int n = load->count();
+            char who[96];
+            std::snprintf(who, sizeof who, "busy: %d processes that only read the clock", n);
+            Busy::print(who, load->stop());
+        }
     }
 
     // ---- flat cost: rounds through the tick, directly
