@@ -5,7 +5,6 @@
 #include "app/program.h"
 #include "app/qtdesktop.h"
 #include "core/art.h"
-#include "core/screens.h"
 
 #include <QApplication>
 #include <QSaveFile>
@@ -36,14 +35,7 @@ int main(int argc, char** argv)
     QtDesktop desktop;
     Desktop_Install(&desktop);
 
-    std::vector<ArtRecipe> recipes;
-    Art_Record(&recipes);
-    for (int id = 0; id < int(ScreenId::Count); ++id)
-        delete Screen_Make(ScreenId(id));
-    const QIcon icon = Art_AppIcon();
-    for (int side : Art_IconSides)
-        icon.pixmap(QSize(side, side));
-    Art_Record(nullptr);
+    const std::vector<ArtRecipe> recipes = Art_RecordScreens();
 
     QByteArray out("KVART002");
     QSet<QByteArray> done;

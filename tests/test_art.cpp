@@ -3,7 +3,6 @@
 // drawn; the style's deferred icons still draw.
 #include "core/art.h"
 #include "core/look.h"
-#include "core/screens.h"
 #include "support/fixture.h"
 
 #include <QStyle>
@@ -11,20 +10,6 @@
 #include <memory>
 
 namespace {
-
-// Every picture the screens and the program's icon ask for.
-std::vector<ArtRecipe> everyPicture()
-{
-    std::vector<ArtRecipe> recipes;
-    Art_Record(&recipes);
-    for (int id = 0; id < int(ScreenId::Count); ++id)
-        delete Screen_Make(ScreenId(id));
-    const QIcon icon = Art_AppIcon();
-    for (int side : Art_IconSides)
-        icon.pixmap(QSize(side, side));
-    Art_Record(nullptr);
-    return recipes;
-}
 
 QImage premultiplied(const QImage& image)
 {
@@ -41,7 +26,7 @@ private slots:
     {
         AppFixture app;
         const int before = Art_DrawnHere();
-        const std::vector<ArtRecipe> recipes = everyPicture();
+        const std::vector<ArtRecipe> recipes = Art_RecordScreens();
         // The selection screen's title and buttons, the captions and buttons
         // of the playing screens, the ranking's places, the icon's sizes...
         QVERIFY(recipes.size() >= 30);
@@ -52,7 +37,7 @@ private slots:
     {
         AppFixture app;
         int compared = 0;
-        for (const ArtRecipe& recipe : everyPicture()) {
+        for (const ArtRecipe& recipe : Art_RecordScreens()) {
             for (qreal ratio : {1.0, 2.0}) {
                 if (!recipe.scales && ratio != 1.0)
                     continue;

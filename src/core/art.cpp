@@ -1,6 +1,7 @@
 #include "core/art.h"
 
 #include "core/look.h"
+#include "core/screens.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -387,6 +388,19 @@ QImage Art_Draw(const ArtRecipe& recipe, qreal ratio)
 void Art_Record(std::vector<ArtRecipe>* into)
 {
     recording = into;
+}
+
+std::vector<ArtRecipe> Art_RecordScreens()
+{
+    std::vector<ArtRecipe> recipes;
+    Art_Record(&recipes);
+    for (int id = 0; id < int(ScreenId::Count); ++id)
+        delete Screen_Make(ScreenId(id));
+    const QIcon icon = Art_AppIcon();
+    for (int side : Art_IconSides)
+        icon.pixmap(QSize(side, side));
+    Art_Record(nullptr);
+    return recipes;
 }
 
 QByteArray Art_BakedKey(const ArtRecipe& recipe, qreal ratio)

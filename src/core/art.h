@@ -57,6 +57,9 @@ QImage Art_Draw(const ArtRecipe& recipe, qreal ratio);
 // While set, every picture asked for also adds its recipe to `into`
 // (nullptr stops).
 void Art_Record(std::vector<ArtRecipe>* into);
+// The recipes of every picture the program shows ahead of any setting: each
+// screen made once (and destroyed), and the program's icon in each size.
+std::vector<ArtRecipe> Art_RecordScreens();
 // What a picture is stored under, and the stored picture (null if absent).
 QByteArray Art_BakedKey(const ArtRecipe& recipe, qreal ratio);
 QImage Art_Baked(const ArtRecipe& recipe, qreal ratio);
