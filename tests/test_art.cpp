@@ -3,6 +3,7 @@
 // drawn; the style's deferred icons still draw.
 #include "core/art.h"
 #include "core/look.h"
+#include "core/screens.h"
 #include "support/fixture.h"
 
 #include <QStyle>
@@ -24,12 +25,26 @@ class TestArt : public QObject {
 private slots:
     void everyScreenShowsBakedPictures()
     {
+        // Each screen loaded the way the program loads it, on top of the
+        // files a first start makes, and shown: any picture it asks for
+        // that the build did not draw is drawn here, and counted.
         AppFixture app;
+        app.writeDefaults();
         const int before = Art_DrawnHere();
-        const std::vector<ArtRecipe> recipes = Art_RecordScreens();
+        std::vector<ArtRecipe> asked;
+        Art_Record(&asked);
+        for (int id = 0; id < int(ScreenId::Count); ++id) {
+            QWidget* screen = Screen_Load(ScreenId(id));
+            if (id != int(ScreenId::Form7))
+                screen->show();
+            Art_AppIcon().pixmap(QSize(32, 32));
+        }
+        Art_Record(nullptr);
+        Forms_UnloadAll();
+        Flush_Deletes();
         // The selection screen's title and buttons, the captions and buttons
-        // of the playing screens, the ranking's places, the icon's sizes...
-        QVERIFY(recipes.size() >= 30);
+        // of the playing screens, the ranking's places...
+        QVERIFY(asked.size() >= 30);
         QCOMPARE(Art_DrawnHere(), before);
     }
 
