@@ -553,11 +553,12 @@ int main(int argc, char** argv)
         config.write("16711680\r\n255\r\n0\r\n#FALSE#\r\n#FALSE#\r\n0\r\n");
     }
 
-    // ---- start-up and memory against a bare window, in fresh processes
+    // ---- start-up and memory against a bare window, in fresh processes,
+    // interleaved, 15 of each: start-up varies a lot from run to run here
     if (parts.contains(QStringLiteral("startup"))) {
         std::vector<double> bareMs, kelvoraMs, bareRss, kelvoraRss, textMs, textRss;
         const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window");
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 15; ++i) {
             const Child b = runChild(bare, {});
             const Child t = runChild(bare, {QStringLiteral("--text")});
             const Child k = runChild(self, {QStringLiteral("--kelvora"), dir.path()});
