@@ -1,5 +1,6 @@
 #include "core/art.h"
 
+#include "core/littleendian.h"
 #include "core/look.h"
 #include "core/screens.h"
 
@@ -16,7 +17,6 @@
 #include <QPainter>
 #include <QKeyEvent>
 #include <QResource>
-#include "core/littleendian.h"
 
 namespace {
 

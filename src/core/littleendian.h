@@ -1,6 +1,7 @@
 #pragma once
-// Little-endian fields of a binary file (wave headers and samples), read
-// from a byte array; the caller checks that the bytes are there.
+// Little-endian fields of a binary file (wave headers and samples, the
+// pictures drawn ahead), read from a byte array; the caller checks that the
+// bytes are there.
 #include <QByteArray>
 #include <QtGlobal>
 
