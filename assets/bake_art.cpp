@@ -8,18 +8,7 @@
 
 #include <QApplication>
 #include <QSaveFile>
-#include <QSet>
 #include <cstdio>
-
-namespace {
-
-void appendLe(QByteArray& out, quint32 value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(char((value >> (8 * i)) & 0xff));
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,39 +24,13 @@ int main(int argc, char** argv)
     QtDesktop desktop;
     Desktop_Install(&desktop);
 
-    const std::vector<ArtRecipe> recipes = Art_RecordScreens();
-
-    QByteArray out("KVART002");
-    QSet<QByteArray> done;
-    for (const ArtRecipe& recipe : recipes) {
-        for (qreal ratio : {1.0, 2.0}) {
-            if (!recipe.scales && ratio != 1.0)
-                continue;
-            const QByteArray key = Art_BakedKey(recipe, ratio);
-            if (done.contains(key))
-                continue;
-            done.insert(key);
-            // Stored as the program keeps it in memory, so that reading it
-            // back is one decompression and no image decoder.
-            const QImage image = Art_Draw(recipe, ratio).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            QByteArray rows;
-            for (int y = 0; y < image.height(); ++y)
-                rows.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4);
-            QByteArray picture;
-            appendLe(picture, quint32(image.width()), 2);
-            appendLe(picture, quint32(image.height()), 2);
-            picture.append(qCompress(rows, 9));
-            appendLe(out, quint32(key.size()), 2);
-            out.append(key);
-            appendLe(out, quint32(picture.size()), 4);
-            out.append(picture);
-        }
-    }
+    int pictures = 0;
+    const QByteArray out = Art_Bake(Art_RecordScreens(), &pictures);
     QSaveFile file(QString::fromLocal8Bit(argv[1]));
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
         std::fprintf(stderr, "bake_art: could not write %s\n", argv[1]);
         return 1;
     }
-    std::printf("bake_art: %d pictures, %lld bytes\n", int(done.size()), qlonglong(out.size()));
+    std::printf("bake_art: %d pictures, %lld bytes\n", pictures, qlonglong(out.size()));
     return 0;
 }

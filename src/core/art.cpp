@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QKeyEvent>
 #include <QResource>
+#include <QSet>
 
 namespace {
 
@@ -71,10 +72,11 @@ qreal canvasRatio()
 // screen could show. A picture that is not among them (another pixel ratio,
 // a program built without them) is drawn here as before.
 //
-// The baked pictures are one resource: "KVART002", then for each picture a
-// 16-bit key length, the key (UTF-8), a 32-bit length and the picture:
-// 16-bit width and height in device pixels, then its premultiplied 32-bit
-// pixels, row by row, as qCompress makes them. All numbers little-endian.
+// The baked pictures are one resource, written by Art_Bake and read here:
+// "KVART002", then for each picture a 16-bit key length, the key (UTF-8), a
+// 32-bit length and the picture: 16-bit width and height in device pixels,
+// then its premultiplied 32-bit pixels, row by row, as qCompress makes them.
+// All numbers little-endian.
 // The key is the recipe's key and the ratio: "title 296x92@1". Not PNG:
 // reading one asks every image plugin first, which start-up would wait for.
 
@@ -406,6 +408,43 @@ std::vector<ArtRecipe> Art_RecordScreens()
 QByteArray Art_BakedKey(const ArtRecipe& recipe, qreal ratio)
 {
     return bakedKey(recipe.key, ratio);
+}
+
+QByteArray Art_Bake(const std::vector<ArtRecipe>& recipes, int* pictures)
+{
+    const auto appendLe = [](QByteArray& out, quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((value >> (8 * i)) & 0xff));
+    };
+    QByteArray out("KVART002");
+    QSet<QByteArray> done;
+    for (const ArtRecipe& recipe : recipes) {
+        for (qreal ratio : {1.0, 2.0}) {
+            if (!recipe.scales && ratio != 1.0)
+                continue;
+            const QByteArray key = bakedKey(recipe.key, ratio);
+            if (done.contains(key))
+                continue;
+            done.insert(key);
+            // Stored as the program keeps it in memory, so that reading it
+            // back is one decompression and no image decoder.
+            const QImage image = Art_Draw(recipe, ratio).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QByteArray rows;
+            for (int y = 0; y < image.height(); ++y)
+                rows.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4);
+            QByteArray picture;
+            appendLe(picture, quint32(image.width()), 2);
+            appendLe(picture, quint32(image.height()), 2);
+            picture.append(qCompress(rows, 9));
+            appendLe(out, quint32(key.size()), 2);
+            out.append(key);
+            appendLe(out, quint32(picture.size()), 4);
+            out.append(picture);
+        }
+    }
+    if (pictures)
+        *pictures = int(done.size());
+    return out;
 }
 
 QImage Art_Baked(const ArtRecipe& recipe, qreal ratio)

@@ -60,6 +60,9 @@ void Art_Record(std::vector<ArtRecipe>* into);
 // The recipes of every picture the program shows ahead of any setting: each
 // screen made once (and destroyed), and the program's icon in each size.
 std::vector<ArtRecipe> Art_RecordScreens();
+// The stored form of `recipes`, at pixel ratios 1 and 2 (an icon size at 1
+// only), each picture once; `pictures` gets how many.
+QByteArray Art_Bake(const std::vector<ArtRecipe>& recipes, int* pictures = nullptr);
 // What a picture is stored under, and the stored picture (null if absent).
 QByteArray Art_BakedKey(const ArtRecipe& recipe, qreal ratio);
 QImage Art_Baked(const ArtRecipe& recipe, qreal ratio);

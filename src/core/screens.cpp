@@ -49,12 +49,9 @@ QWidget* Screen_Load(ScreenId id)
     Registry& r = registry();
     if (QWidget* loaded = r.loaded[index(id)].data())
         return loaded;
-    const ScreenMaker& maker = r.makers[index(id)];
-    if (!maker.make)
-        qFatal("%s was never defined", qPrintable(Screen_IdName(id)));
-    QWidget* screen = maker.make();
+    QWidget* screen = Screen_Make(id);
     r.loaded[index(id)] = screen;
-    if (maker.load)
+    if (const ScreenMaker& maker = r.makers[index(id)]; maker.load)
         maker.load(screen);
     return screen;
 }
