@@ -330,15 +330,25 @@ private slots:
         QStringList shown;
         // Connected after the screen's own handlers: armed once the tick has
         // drawn, disarmed once its number has been handed over.
-        connect(f->Timer1, &FlashTimer::timeout, f, [&] { spy.armed = true; });
+        // What the window's buffer holds where the label is.
+        const auto inWindow = [f] {
+            const QRect r(f->Label1->mapTo(f, QPoint(0, 0)), f->Label1->size());
+            return f->screen()->grabWindow(f->winId(), r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        // Once a tick has drawn its number, the buffer still holds the one
+        // before: the window system could show the buffer at any moment.
+        QList<QImage> beforeDeadline;
+        connect(f->Timer1, &FlashTimer::timeout, f, [&] {
+            spy.armed = true;
+            beforeDeadline << inWindow();
+        });
         // What reached the window system at each deadline, beside the label
         // drawn the ordinary way.
         QList<QImage> handed, drawn;
         connect(f, &PlayScreen::Presented, f, [&] {
             spy.armed = false;
             shown << f->Label1->text();
-            const QRect r(f->Label1->mapTo(f, QPoint(0, 0)), f->Label1->size());
-            handed << f->screen()->grabWindow(f->winId(), r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(QImage::Format_RGB32);
+            handed << inWindow();
             drawn << f->Label1->grab().toImage().convertToFormat(QImage::Format_RGB32);
             if (++presented == 3)
                 f->Timer1->stop();
@@ -348,9 +358,13 @@ private slots:
         QCOMPARE(spy.early, QStringList());
         for (const QString& number : shown)
             QVERIFY2(number.size() == 1 && number != "0", qPrintable(number));
+        QCOMPARE(beforeDeadline.size(), 3);
         for (int k = 0; k < 3; ++k) {
             QVERIFY(!handed[k].isNull());
             QVERIFY2(handed[k] == drawn[k], qPrintable(QStringLiteral("number %1 (%2) differs on screen").arg(k + 1).arg(shown[k])));
+            if (k > 0 && shown[k] != shown[k - 1])
+                QVERIFY2(beforeDeadline[k] == handed[k - 1] && beforeDeadline[k] != handed[k],
+                         qPrintable(QStringLiteral("number %1 (%2) was in the window before its deadline").arg(k + 1).arg(shown[k])));
         }
         // Frames of different numbers differ, so the comparison sees them.
         QVERIFY(shown[0] == shown[1] || handed[0] != handed[1]);

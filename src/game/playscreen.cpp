@@ -207,8 +207,20 @@ void PlayScreen::Timer1_Deadline()
     const bool onDisplay = display && display->isVisible() && Flag_IsTrue(Module1::Settings.MaxDisplay);
     if (onDisplay)
         display->Present();
-    presentingFrame = frameReady;
-    Label1->repaint();
+    // The frame goes straight into the window's buffer and out to the
+    // window system. The toolkit's own repaint of the label (working out
+    // what is dirty, preparing and flushing the buffer) took 0.1 to 0.6 ms
+    // here, and up to 2 ms at the first number after minutes without one;
+    // this takes a few microseconds. It is painted now, not in the lead: the
+    // window system may copy the buffer to the screen at any time (an
+    // exposure does), and the number must not get there early. The label's
+    // own repaint, which its updates being enabled again asks for, comes
+    // later with the same pixels.
+    const auto drawFrame = [this](QPainter& p) { p.drawImage(QPointF(0, 0), frame); };
+    if (!frameReady || !Window_PaintAhead(Label1, Label1->rect(), drawFrame) || !Window_Flush(Label1, Label1->rect())) {
+        presentingFrame = frameReady;
+        Label1->repaint();
+    }
     presentingFrame = frameReady = false;
     if (!onDisplay && display && display->isVisible())
         display->Present();
