@@ -1,6 +1,6 @@
 // The yardstick of the timing benchmark: a bare Qt Widgets window and
 // nothing else (with --text, one line of Japanese text in it). Prints "<ms
-// from KELVORA_BENCH_T0 to its first paint> <resident KiB>" and ends.
+// from KELVORA_BENCH_T0 until it has painted> <resident KiB>" and ends.
 #include "measure.h"
 #include <QApplication>
 #include <QFile>
@@ -25,11 +25,16 @@ protected:
         if (painted)
             return;
         painted = true;
-        const double ms = double(now() - qEnvironmentVariable("KELVORA_BENCH_T0").toLongLong()) / 1e6;
-        QTimer::singleShot(200, [ms] {
-            std::printf("%.3f %ld\n", ms, Bench_RssKiB());
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
+        // Timed once the whole window has painted, its line of text too (a
+        // child, painted after this), at the same point as Kelvora's window
+        // is: on the event loop's next pass after its first paint began.
+        QTimer::singleShot(0, [] {
+            const double ms = double(now() - qEnvironmentVariable("KELVORA_BENCH_T0").toLongLong()) / 1e6;
+            QTimer::singleShot(200, [ms] {
+                std::printf("%.3f %ld\n", ms, Bench_RssKiB());
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
         });
     }
 
