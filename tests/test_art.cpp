@@ -1,11 +1,14 @@
 // The pictures drawn ahead: every picture a screen shows comes from the
 // build, is exactly what drawing it would give, and anything else is still
-// drawn; the style's deferred icons still draw.
+// drawn; the style's deferred icons still draw; the Windows faces the
+// layouts name are the installed Japanese fonts.
 #include "core/art.h"
 #include "core/look.h"
 #include "core/screens.h"
 #include "support/fixture.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QStyle>
 #include <QStyleFactory>
 #include <memory>
@@ -92,6 +95,19 @@ private slots:
             const QImage deferred = look->standardIcon(which).pixmap(QSize(16, 16)).toImage();
             QVERIFY(!deferred.isNull());
             QCOMPARE(deferred, fusion->standardIcon(which).pixmap(QSize(16, 16)).toImage());
+        }
+    }
+
+    void windowsFacesAreTheInstalledFonts()
+    {
+        for (Face face : {Face::PGothic, Face::Gothic}) {
+            QVERIFY2(QFontDatabase::hasFamily(Face_Family(face)), qPrintable(Face_Family(face)));
+            QCOMPARE(QFontInfo(QFont(Face_Name(face))).family(), Face_Family(face));
+            QCOMPARE(QFontInfo(Face_Font(face, 12)).family(), Face_Family(face));
+            // An installed face has no substitute: one would make the toolkit
+            // ask fontconfig for its fallback fonts the first time each
+            // script is drawn, which start-up would wait for.
+            QCOMPARE(QFont::substitutes(Face_Family(face)), QStringList());
         }
     }
 };

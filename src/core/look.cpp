@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QIconEngine>
 #include <QPainter>
 #include <QProxyStyle>
@@ -30,9 +31,17 @@ void App_SetupFonts()
 {
     for (Face face : {Face::PGothic, Face::Gothic}) {
         // Where the IPA fonts are not installed, Noto's Japanese face serves.
+        // Only there: a font with a substitute has its fallback fonts
+        // looked up by fontconfig the moment it is first used, once for
+        // every script it draws, which took 2 ms of start-up; without one
+        // that happens only if a glyph is ever missing.
         const QString noto = QStringLiteral("Noto Sans CJK JP");
-        QFont::insertSubstitutions(Face_Family(face), {noto});
-        QFont::insertSubstitutions(Face_Name(face), {Face_Family(face), noto});
+        if (QFontDatabase::hasFamily(Face_Family(face))) {
+            QFont::insertSubstitution(Face_Name(face), Face_Family(face));
+        } else {
+            QFont::insertSubstitutions(Face_Family(face), {noto});
+            QFont::insertSubstitutions(Face_Name(face), {Face_Family(face), noto});
+        }
     }
     // Menus and messages in the screens' own Japanese face: one font to load
     // rather than a Latin one with a Japanese fallback beside it.
