@@ -73,10 +73,11 @@ qreal canvasRatio()
 // a program built without them) is drawn here as before.
 //
 // The baked pictures are one resource, written by Art_Bake and read here:
-// "KVART002", then for each picture a 16-bit key length, the key (UTF-8), a
+// "KVART003", then for each picture a 16-bit key length, the key (UTF-8), a
 // 32-bit length and the picture: 16-bit width and height in device pixels,
-// then its premultiplied 32-bit pixels, row by row, as qCompress makes them.
-// All numbers little-endian.
+// then its premultiplied 32-bit pixels, row by row. All numbers
+// little-endian. The pixels are stored as they are: decompressing them took
+// half a millisecond of start-up, for 1.4 MB more in the program.
 // The key is the recipe's key and the ratio: "title 296x92@1". Not PNG:
 // reading one asks every image plugin first, which start-up would wait for.
 
@@ -98,7 +99,7 @@ const QHash<QByteArray, QByteArray>& bakedPictures()
         // The resource lives in the program's read-only data: the table only
         // points into it.
         const QByteArray all = QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
-        if (!all.startsWith("KVART002"))
+        if (!all.startsWith("KVART003"))
             return found;
         qsizetype at = 8;
         while (at + 2 <= all.size()) {
@@ -131,11 +132,10 @@ QPixmap bakedPicture(const QString& key, QSize size, qreal ratio)
     const int width = Bytes_Le16(stored, 0), height = Bytes_Le16(stored, 2);
     if (size.isValid() && QSize(width, height) != size * ratio)
         return {};
-    const QByteArray pixels = qUncompress(reinterpret_cast<const uchar*>(stored.constData()) + 4, stored.size() - 4);
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull() || pixels.size() != image.sizeInBytes() || image.bytesPerLine() != width * 4)
+    if (image.isNull() || stored.size() - 4 != image.sizeInBytes() || image.bytesPerLine() != width * 4)
         return {};
-    std::memcpy(image.bits(), pixels.constData(), size_t(pixels.size()));
+    std::memcpy(image.bits(), stored.constData() + 4, size_t(image.sizeInBytes()));
     image.setDevicePixelRatio(ratio);
     return QPixmap::fromImage(std::move(image));
 }
@@ -416,7 +416,7 @@ QByteArray Art_Bake(const std::vector<ArtRecipe>& recipes, int* pictures)
         for (int i = 0; i < bytes; ++i)
             out.append(char((value >> (8 * i)) & 0xff));
     };
-    QByteArray out("KVART002");
+    QByteArray out("KVART003");
     QSet<QByteArray> done;
     for (const ArtRecipe& recipe : recipes) {
         for (qreal ratio : {1.0, 2.0}) {
@@ -427,15 +427,13 @@ QByteArray Art_Bake(const std::vector<ArtRecipe>& recipes, int* pictures)
                 continue;
             done.insert(key);
             // Stored as the program keeps it in memory, so that reading it
-            // back is one decompression and no image decoder.
+            // back is one copy and no image decoder.
             const QImage image = Art_Draw(recipe, ratio).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            QByteArray rows;
-            for (int y = 0; y < image.height(); ++y)
-                rows.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4);
             QByteArray picture;
             appendLe(picture, quint32(image.width()), 2);
             appendLe(picture, quint32(image.height()), 2);
-            picture.append(qCompress(rows, 9));
+            for (int y = 0; y < image.height(); ++y)
+                picture.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4);
             appendLe(out, quint32(key.size()), 2);
             out.append(key);
             appendLe(out, quint32(picture.size()), 4);
