@@ -73,13 +73,16 @@ qreal canvasRatio()
 // a program built without them) is drawn here as before.
 //
 // The baked pictures are one resource, written by Art_Bake and read here:
-// "KVART003", then for each picture a 16-bit key length, the key (UTF-8), a
-// 32-bit length and the picture: 16-bit width and height in device pixels,
-// then its premultiplied 32-bit pixels, row by row. All numbers
-// little-endian. The pixels are stored as they are: decompressing them took
-// half a millisecond of start-up, for 1.4 MB more in the program.
+// "KVART003", a 32-bit count, then an index with for each picture a 16-bit
+// key length, the key (UTF-8), its 16-bit width and height in device
+// pixels and the 32-bit offset of its pixels in the file; then the pixels
+// of every picture, premultiplied 32-bit, row by row, each picture starting
+// at a multiple of 4 bytes. All numbers little-endian.
 // The key is the recipe's key and the ratio: "title 296x92@1". Not PNG:
 // reading one asks every image plugin first, which start-up would wait for.
+// Not compressed either: decompressing took half a millisecond of start-up.
+// With the index in front, finding a picture reads none of the others, and
+// its pixels are used where they lie, in the program's read-only data.
 
 std::vector<ArtRecipe>* recording = nullptr;
 int drawnHere = 0;
@@ -89,30 +92,38 @@ QByteArray bakedKey(const QString& key, qreal ratio)
     return (key + u'@' + QString::number(ratio)).toUtf8();
 }
 
-const QHash<QByteArray, QByteArray>& bakedPictures()
+struct Baked {
+    int width = 0, height = 0;
+    const uchar* pixels = nullptr;
+};
+
+const QHash<QByteArray, Baked>& bakedPictures()
 {
-    static const QHash<QByteArray, QByteArray> table = [] {
-        QHash<QByteArray, QByteArray> found;
+    static const QHash<QByteArray, Baked> table = [] {
+        QHash<QByteArray, Baked> found;
         const QResource resource(QStringLiteral(":/kelvora/art.bin"));
         if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
             return found;
         // The resource lives in the program's read-only data: the table only
         // points into it.
         const QByteArray all = QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
-        if (!all.startsWith("KVART003"))
+        if (!all.startsWith("KVART003") || all.size() < 12)
             return found;
-        qsizetype at = 8;
-        while (at + 2 <= all.size()) {
+        const quint32 count = Bytes_Le32(all, 8);
+        qsizetype at = 12;
+        for (quint32 i = 0; i < count && at + 2 <= all.size(); ++i) {
             const qsizetype keyLength = Bytes_Le16(all, at);
-            if (at + 2 + keyLength + 4 > all.size())
+            if (at + 2 + keyLength + 8 > all.size())
                 break;
             const QByteArray key = all.mid(at + 2, keyLength);
-            const qsizetype length = Bytes_Le32(all, at + 2 + keyLength);
-            const qsizetype start = at + 2 + keyLength + 4;
-            if (length > all.size() - start)
-                break;
-            found.insert(key, QByteArray::fromRawData(all.constData() + start, length));
-            at = start + length;
+            const qsizetype fields = at + 2 + keyLength;
+            Baked picture{Bytes_Le16(all, fields), Bytes_Le16(all, fields + 2), nullptr};
+            const qsizetype offset = Bytes_Le32(all, fields + 4);
+            if (offset <= all.size() && qsizetype(picture.width) * picture.height * 4 <= all.size() - offset)
+                picture.pixels = resource.data() + offset;
+            if (picture.pixels)
+                found.insert(key, picture);
+            at = fields + 8;
         }
         return found;
     }();
@@ -126,21 +137,29 @@ QPixmap bakedPicture(const QString& key, QSize size, qreal ratio)
     const auto found = bakedPictures().constFind(bakedKey(key, ratio));
     if (found == bakedPictures().constEnd())
         return {};
-    const QByteArray& stored = *found;
-    if (stored.size() < 4)
+    const Baked& stored = *found;
+    if (stored.width <= 0 || stored.height <= 0)
         return {};
-    const int width = Bytes_Le16(stored, 0), height = Bytes_Le16(stored, 2);
-    if (size.isValid() && QSize(width, height) != size * ratio)
+    if (size.isValid() && QSize(stored.width, stored.height) != size * ratio)
         return {};
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull() || stored.size() - 4 != image.sizeInBytes() || image.bytesPerLine() != width * 4)
+    // An image over the stored pixels, read-only: it copies them only if
+    // something ever paints on it. Rows of 32-bit pixels want 4-byte
+    // alignment; should the resource not give it, the pixels are copied.
+    QImage image;
+    if (reinterpret_cast<quintptr>(stored.pixels) % 4 == 0) {
+        image = QImage(stored.pixels, stored.width, stored.height, qsizetype(stored.width) * 4,
+                       QImage::Format_ARGB32_Premultiplied);
+    } else {
+        image = QImage(stored.width, stored.height, QImage::Format_ARGB32_Premultiplied);
+        if (!image.isNull() && image.bytesPerLine() == stored.width * 4)
+            std::memcpy(image.bits(), stored.pixels, size_t(image.sizeInBytes()));
+    }
+    if (image.isNull())
         return {};
-    std::memcpy(image.bits(), stored.constData() + 4, size_t(image.sizeInBytes()));
     image.setDevicePixelRatio(ratio);
     return QPixmap::fromImage(std::move(image));
 }
 
-// Every picture of the program comes through here.
 QPixmap picture(ArtRecipe recipe)
 {
     const qreal ratio = recipe.scales ? canvasRatio() : 1.0;
@@ -416,7 +435,11 @@ QByteArray Art_Bake(const std::vector<ArtRecipe>& recipes, int* pictures)
         for (int i = 0; i < bytes; ++i)
             out.append(char((value >> (8 * i)) & 0xff));
     };
-    QByteArray out("KVART003");
+    struct Drawn {
+        QByteArray key;
+        QImage image;
+    };
+    std::vector<Drawn> drawn;
     QSet<QByteArray> done;
     for (const ArtRecipe& recipe : recipes) {
         for (qreal ratio : {1.0, 2.0}) {
@@ -426,22 +449,31 @@ QByteArray Art_Bake(const std::vector<ArtRecipe>& recipes, int* pictures)
             if (done.contains(key))
                 continue;
             done.insert(key);
-            // Stored as the program keeps it in memory, so that reading it
-            // back is one copy and no image decoder.
-            const QImage image = Art_Draw(recipe, ratio).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            QByteArray picture;
-            appendLe(picture, quint32(image.width()), 2);
-            appendLe(picture, quint32(image.height()), 2);
-            for (int y = 0; y < image.height(); ++y)
-                picture.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4);
-            appendLe(out, quint32(key.size()), 2);
-            out.append(key);
-            appendLe(out, quint32(picture.size()), 4);
-            out.append(picture);
+            // Stored as the program keeps it in memory, so that it is used
+            // as it lies, with no image decoder.
+            drawn.push_back({key, Art_Draw(recipe, ratio).convertToFormat(QImage::Format_ARGB32_Premultiplied)});
         }
     }
+    qsizetype indexSize = 12;
+    for (const Drawn& d : drawn)
+        indexSize += 2 + d.key.size() + 8;
+    QByteArray out("KVART003");
+    appendLe(out, quint32(drawn.size()), 4);
+    QByteArray rows;
+    qsizetype at = (indexSize + 3) / 4 * 4;
+    for (const Drawn& d : drawn) {
+        appendLe(out, quint32(d.key.size()), 2);
+        out.append(d.key);
+        appendLe(out, quint32(d.image.width()), 2);
+        appendLe(out, quint32(d.image.height()), 2);
+        appendLe(out, quint32(at + rows.size()), 4);
+        for (int y = 0; y < d.image.height(); ++y)
+            rows.append(reinterpret_cast<const char*>(d.image.constScanLine(y)), d.image.width() * 4);
+    }
+    out.append(QByteArray(at - out.size(), '\0'));
+    out.append(rows);
     if (pictures)
-        *pictures = int(done.size());
+        *pictures = int(drawn.size());
     return out;
 }
 
