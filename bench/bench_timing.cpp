@@ -104,6 +104,23 @@ ThreadUse threadUse()
     return u;
 }
 
+// The processor time the machine's host has taken from this machine, all
+// processors together (the "steal" of /proc/stat), in ms; 0 where it is not
+// told. A virtual machine's processor can be stopped while a thread runs on
+// it, and the thread then comes late through no doing of its own.
+double stealMs()
+{
+    double ms = 0;
+    if (FILE* f = std::fopen("/proc/stat", "r")) {
+        unsigned long long user, nice, system, idle, iowait, irq, softirq, steal;
+        if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle, &iowait, &irq,
+                        &softirq, &steal) == 8)
+            ms = double(steal) * 1e3 / double(sysconf(_SC_CLK_TCK));
+        std::fclose(f);
+    }
+    return ms;
+}
+
 bool check(bool ok)
 {
     allWithin = allWithin && ok;
@@ -127,6 +144,7 @@ struct Onsets {
     std::vector<Late> late;  // the ticks handed over more than 1 ms late
 
     double cpuPerRound = 0;
+    double stolenMs = 0, wallMs = 0;  // the host's steal during the rounds, and their length
     int rounds = 0;
 };
 
@@ -179,6 +197,11 @@ void printOnsets(const char* what, const Onsets& k, const Onsets& bare)
         std::printf("   hand-over after the deadline: median %.3f, p90 %.3f, max %.3f ms\n",
                     Bench_Quantile(k.handOvers, 0.5), Bench_Quantile(k.handOvers, 0.9),
                     *std::max_element(k.handOvers.begin(), k.handOvers.end()));
+    if (k.wallMs > 0)
+        std::printf("   the host took %.0f ms of processor time from this machine during these %.0f s (steal, %.2f%% of"
+                    " all %d processors' time)\n",
+                    k.stolenMs, k.wallMs / 1e3, 100.0 * k.stolenMs / (k.wallMs * QThread::idealThreadCount()),
+                    QThread::idealThreadCount());
     if (!k.late.empty()) {
         const auto usual = [](const std::vector<ThreadUse>& uses) {
             std::vector<double> user, kernel, waited, faults;
@@ -243,6 +266,8 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
     Onsets o;
     Module1::Settings.MaxDisplay = display ? FlagTrue : FlagFalse;
     double cpu = 0;
+    const double steal0 = stealMs();
+    const qint64 wall0 = FlashTimer::Now();
     for (int r = 0; r < rounds; ++r) {
         std::vector<qint64> onsets;
         std::vector<double> lateness;  // of each hand-over after its deadline
@@ -312,6 +337,8 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         wait(100);
     }
     o.cpuPerRound = cpu / rounds;
+    o.stolenMs = stealMs() - steal0;
+    o.wallMs = double(FlashTimer::Now() - wall0) / 1e6;
     return o;
 }
 
