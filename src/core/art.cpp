@@ -160,6 +160,7 @@ QPixmap bakedPicture(const QString& key, QSize size, qreal ratio)
     return QPixmap::fromImage(std::move(image));
 }
 
+// Every picture of the program comes through here.
 QPixmap picture(ArtRecipe recipe)
 {
     const qreal ratio = recipe.scales ? canvasRatio() : 1.0;
