@@ -40,8 +40,8 @@ private slots:
             QWidget* screen = Screen_Load(ScreenId(id));
             if (id != int(ScreenId::Form7))
                 screen->show();
-            Art_AppIcon().pixmap(QSize(32, 32));
         }
+        Art_AppIcon().pixmap(QSize(32, 32));
         Art_Record(nullptr);
         Forms_UnloadAll();
         Flush_Deletes();
