@@ -4,6 +4,7 @@
 // cover the screen the playing screen is on.
 #include "app/form2.h"
 #include "core/flashtimer.h"
+#include "core/handover.h"
 #include "core/module1.h"
 #include "core/random.h"
 #include "display/calibrate.h"
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
@@ -62,6 +64,31 @@ Form7* drawn(const QString& maxText)
     display->ShowFull();
     display->catch_();
     return display;
+}
+
+// What the window holds, as the window system has been handed it.
+QImage windowBuffer(Form7* display)
+{
+    return display->screen()->grabWindow(display->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What a screen shows of a window: only what the window has handed over.
+struct ScreenModel {
+    QImage shown;
+    void take(const QImage& buffer, const QRegion& region)
+    {
+        QPainter p(&shown);
+        p.setClipRegion(region);
+        p.drawImage(0, 0, buffer);
+    }
+};
+
+qint64 areaOf(const QRegion& region)
+{
+    qint64 area = 0;
+    for (const QRect& r : region)
+        area += qint64(r.width()) * r.height();
+    return area;
 }
 
 Form1* openTraining(AppFixture& app)
@@ -279,6 +306,126 @@ private slots:
         f->Timer1->timeout({});
         QVERIFY(Screen_Find<Form7>() && Screen_Find<Form7>()->BackColor() == 0);
         f->Timer1->stop();
+    }
+
+    // The tiles a hand-over sends: every differing pixel inside one, nothing
+    // where the pictures agree, neighbours joined into few rectangles.
+    void changedTiles_data()
+    {
+        QTest::addColumn<QList<QPoint>>("flipped");
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<QList<QRect>>("tiles");
+        const auto none = QList<QPoint>{};
+        const auto rgb = QImage::Format_RGB32;
+        QTest::newRow("alike") << none << rgb << QList<QRect>{};
+        QTest::newRow("opaque, premultiplied") << none << QImage::Format_ARGB32_Premultiplied << QList<QRect>{};
+        QTest::newRow("one pixel") << QList<QPoint>{{33, 5}} << rgb << QList<QRect>{{32, 0, 32, 32}};
+        QTest::newRow("tile's last pixel") << QList<QPoint>{{63, 31}} << rgb << QList<QRect>{{32, 0, 32, 32}};
+        QTest::newRow("cut tiles at the edges") << QList<QPoint>{{99, 69}} << rgb << QList<QRect>{{96, 64, 4, 6}};
+        QTest::newRow("neighbours join") << QList<QPoint>{{5, 5}, {40, 20}} << rgb << QList<QRect>{{0, 0, 64, 32}};
+        QTest::newRow("bands join") << QList<QPoint>{{5, 5}, {6, 40}} << rgb << QList<QRect>{{0, 0, 32, 64}};
+        QTest::newRow("apart") << QList<QPoint>{{5, 5}, {70, 5}, {40, 66}}
+                               << rgb << QList<QRect>{{0, 0, 32, 32}, {64, 0, 32, 32}, {32, 64, 32, 6}};
+        QTest::newRow("not comparable") << none << QImage::Format_RGB16 << QList<QRect>{{0, 0, 100, 70}};
+    }
+    void changedTiles()
+    {
+        QFETCH(QList<QPoint>, flipped);
+        QFETCH(QImage::Format, format);
+        QFETCH(QList<QRect>, tiles);
+        QImage before(100, 70, QImage::Format_RGB32);
+        before.fill(QColor(10, 20, 30));
+        QImage after = before.convertToFormat(format);
+        for (const QPoint& at : flipped)
+            after.setPixelColor(at, QColor(10, 20, 31));
+        const QRegion changed = Pixels_Changed(before, after);
+        QRegion expected;
+        for (const QRect& r : tiles)
+            expected |= r;
+        QCOMPARE(changed, expected);
+        QCOMPARE(changed.rectCount(), int(tiles.size()));
+    }
+
+    // Only the tiles whose pixels changed are handed over, and after every
+    // number what has been handed over is exactly what was drawn: also
+    // when the window was repainted (uncovered) between making the number
+    // ready and its deadline, in part or whole, made ready again or not.
+    void handedOverTilesKeepTheScreenRight()
+    {
+        AppFixture app;
+        Module1::Settings = SettingsRecord{Blue, Red, 0, FlagTrue, FlagFalse, 300};
+        Form7* display = drawn("");
+        QVERIFY(QTest::qWaitForWindowExposed(display));
+        ScreenModel screen{windowBuffer(display)};
+        QCOMPARE(screen.shown, display->Canvas());
+        const QRect all = display->rect();
+        const QRect leftHalf(0, 0, all.width() / 2, all.height());
+        struct Step {
+            QString text;
+            QRect exposed;
+            bool readyAgain;
+        };
+        const QList<Step> steps = {
+            {"12345", {}, false},
+            {"12345", {}, false},
+            {"12395", {}, false},
+            {"-12395", {}, false},
+            {"8", leftHalf, true},
+            {"-47", leftHalf, false},
+            {"90210", all, true},
+            {"-3", all, false},
+            {"", {}, false},
+            {"77777", leftHalf, true},
+            {"71717", {}, false},
+        };
+        for (const Step& step : steps) {
+            const QString name = QStringLiteral("\"%1\" after \"%2\"").arg(step.text, Module1::MaxText);
+            const QImage before = display->Canvas().copy();
+            Form7::HoldDrawing(true);
+            Module1::MaxText = step.text;
+            display->Cls();
+            display->catch_();
+            display->Present_Prepare();
+            if (!step.exposed.isEmpty()) {
+                display->repaint(step.exposed);
+                screen.take(windowBuffer(display), step.exposed);
+                if (step.readyAgain)
+                    QCoreApplication::processEvents();
+            }
+            display->Present();
+            const QRegion handed = display->HandedOver();
+            screen.take(windowBuffer(display), handed);
+            QVERIFY2(screen.shown == display->Canvas(), qPrintable(name + " left other pixels on the screen"));
+            if (!step.exposed.isEmpty())
+                continue;
+            // Without a repaint in between, exactly the changed tiles.
+            QVERIFY2(handed == Pixels_Changed(before, display->Canvas()), qPrintable(name));
+        }
+        // The same number again changes nothing; one digit of five changes
+        // little of the number's box.
+        Form7::HoldDrawing(true);
+        Module1::MaxText = "90210";
+        display->Cls();
+        display->catch_();
+        display->Present_Prepare();
+        display->Present();
+        const QRect box = inkOf(display->Canvas(), 0).box;
+        Form7::HoldDrawing(true);
+        Module1::MaxText = "90219";
+        display->Cls();
+        display->catch_();
+        display->Present_Prepare();
+        display->Present();
+        QVERIFY(!display->HandedOver().isEmpty());
+        QVERIFY2(areaOf(display->HandedOver()) * 3 < qint64(box.width()) * box.height(),
+                 qPrintable(QStringLiteral("%1 of %2 pixels").arg(areaOf(display->HandedOver())).arg(box.width() * box.height())));
+        Form7::HoldDrawing(true);
+        display->Cls();
+        display->catch_();
+        display->Present_Prepare();
+        display->Present();
+        QVERIFY(display->HandedOver().isEmpty());
+        Form7::HoldDrawing(false);
     }
 
     // A real round on the precise timer: each number is put into the

@@ -2,9 +2,12 @@
 // Getting a part of a window ready, ahead of a deadline, so that handing it
 // to the window system at the deadline costs as little as possible.
 #include <QRect>
+#include <QRegion>
 
 #include <functional>
+#include <optional>
 
+class QImage;
 class QPainter;
 class QWidget;
 
@@ -18,7 +21,26 @@ class QWidget;
 // not yet painted once).
 bool Window_PaintAhead(QWidget* widget, const QRect& part, const std::function<void(QPainter&)>& paint = {});
 
+// Copies `part` of `source` (the widget's own pixels, `part` in the
+// widget's coordinates) into its window's buffer, as Window_PaintAhead
+// does, and returns the region of `part` where the buffer held other
+// pixels before: flushing that region, and whatever else was painted into
+// the buffer since its last flush, brings the screen to `source` there.
+// Where the pixels cannot be compared (another pixel format or scale), the
+// whole part counts as changed. Nothing, having done nothing, for a window
+// without a buffer of its size.
+std::optional<QRegion> Window_CopyAhead(QWidget* widget, const QRect& part, const QImage& source);
+
 // Hands `part` of `widget`'s window buffer to the window system now.
 // Returns false, having done nothing, when the window has no buffer of its
 // size (hidden or resized since): the part must then be repainted instead.
-bool Window_Flush(QWidget* widget, const QRect& part);
+bool Window_Flush(QWidget* widget, const QRegion& part);
+
+// The pixels where `after` differs from `before` (two images of one size),
+// as whole tiles of `tile` pixels on a grid from their top left corner, cut
+// to the images. Pixels of the 32-bit RGB formats compare by their bytes,
+// so an opaque pixel equals itself in any of them; images of other formats
+// differ everywhere. Few and large rectangles matter more than a tight
+// fit: each rectangle of a flushed region is a request to the window
+// system of its own.
+QRegion Pixels_Changed(const QImage& before, const QImage& after, int tile = 32);

@@ -153,19 +153,35 @@ void Form7::Present_Prepare()
     // number and the buffer's own preparation (on X, a round trip to the
     // server) took one to three milliseconds, which were the hand-over's.
     prepared = QRect();
-    if (!unshown.isEmpty() && Window_PaintAhead(this, unshown, [this](QPainter& p) { drawCanvas(p, unshown); }))
+    if (unshown.isEmpty())
+        return;
+    if (const auto changed = Window_CopyAhead(this, unshown, canvas)) {
         prepared = unshown;
+        // Where the old number and the new one share pixels, the screen
+        // already shows them: only the rest is handed over. On X the server
+        // copies what it is handed on the program's own processor, after
+        // the deadline, and a screen-wide rectangle took it more than a
+        // millisecond. Kept across preparations of one deadline: a repaint
+        // in between puts the buffer right only where it painted.
+        toFlush |= *changed;
+    }
 }
 
 void Form7::Present()
 {
     const QRect now = unshown;
+    const QRegion changed = toFlush;
     unshown = QRect();
+    toFlush = QRegion();
     holding = false;
     if (now.isEmpty())
         return;
-    if (now != prepared || !Window_Flush(this, now))
+    if (now == prepared && Window_Flush(this, changed)) {
+        handedOver = changed;
+    } else {
         repaint(now);
+        handedOver = now;
+    }
     prepared = QRect();
 }
 
