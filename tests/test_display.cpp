@@ -83,14 +83,6 @@ struct ScreenModel {
     }
 };
 
-qint64 areaOf(const QRegion& region)
-{
-    qint64 area = 0;
-    for (const QRect& r : region)
-        area += qint64(r.width()) * r.height();
-    return area;
-}
-
 Form1* openTraining(AppFixture& app)
 {
     app.writeDefaults();
@@ -308,49 +300,43 @@ private slots:
         f->Timer1->stop();
     }
 
-    // The tiles a hand-over sends: every differing pixel inside one, nothing
-    // where the pictures agree, neighbours joined into few rectangles.
-    void changedTiles_data()
+    // The box a hand-over sends: the smallest one that holds every
+    // differing pixel, none where the pictures agree.
+    void changedBox_data()
     {
         QTest::addColumn<QList<QPoint>>("flipped");
         QTest::addColumn<QImage::Format>("format");
-        QTest::addColumn<QList<QRect>>("tiles");
+        QTest::addColumn<QRect>("box");
         const auto none = QList<QPoint>{};
         const auto rgb = QImage::Format_RGB32;
-        QTest::newRow("alike") << none << rgb << QList<QRect>{};
-        QTest::newRow("opaque, premultiplied") << none << QImage::Format_ARGB32_Premultiplied << QList<QRect>{};
-        QTest::newRow("one pixel") << QList<QPoint>{{33, 5}} << rgb << QList<QRect>{{32, 0, 32, 32}};
-        QTest::newRow("tile's last pixel") << QList<QPoint>{{63, 31}} << rgb << QList<QRect>{{32, 0, 32, 32}};
-        QTest::newRow("cut tiles at the edges") << QList<QPoint>{{99, 69}} << rgb << QList<QRect>{{96, 64, 4, 6}};
-        QTest::newRow("neighbours join") << QList<QPoint>{{5, 5}, {40, 20}} << rgb << QList<QRect>{{0, 0, 64, 32}};
-        QTest::newRow("bands join") << QList<QPoint>{{5, 5}, {6, 40}} << rgb << QList<QRect>{{0, 0, 32, 64}};
-        QTest::newRow("apart") << QList<QPoint>{{5, 5}, {70, 5}, {40, 66}}
-                               << rgb << QList<QRect>{{0, 0, 32, 32}, {64, 0, 32, 32}, {32, 64, 32, 6}};
-        QTest::newRow("not comparable") << none << QImage::Format_RGB16 << QList<QRect>{{0, 0, 100, 70}};
+        QTest::newRow("alike") << none << rgb << QRect();
+        QTest::newRow("opaque, premultiplied") << none << QImage::Format_ARGB32_Premultiplied << QRect();
+        QTest::newRow("one pixel") << QList<QPoint>{{33, 5}} << rgb << QRect(33, 5, 1, 1);
+        QTest::newRow("corners") << QList<QPoint>{{0, 0}, {99, 69}} << rgb << QRect(0, 0, 100, 70);
+        // Each row's ends widen the box, whichever row comes first.
+        QTest::newRow("rows apart") << QList<QPoint>{{40, 3}, {41, 3}, {12, 30}, {90, 50}, {50, 60}}
+                                    << rgb << QRect(QPoint(12, 3), QPoint(90, 60));
+        QTest::newRow("right end first") << QList<QPoint>{{80, 10}, {20, 11}} << rgb << QRect(QPoint(20, 10), QPoint(80, 11));
+        QTest::newRow("not comparable") << none << QImage::Format_RGB16 << QRect(0, 0, 100, 70);
     }
-    void changedTiles()
+    void changedBox()
     {
         QFETCH(QList<QPoint>, flipped);
         QFETCH(QImage::Format, format);
-        QFETCH(QList<QRect>, tiles);
+        QFETCH(QRect, box);
         QImage before(100, 70, QImage::Format_RGB32);
         before.fill(QColor(10, 20, 30));
         QImage after = before.convertToFormat(format);
         for (const QPoint& at : flipped)
             after.setPixelColor(at, QColor(10, 20, 31));
-        const QRegion changed = Pixels_Changed(before, after);
-        QRegion expected;
-        for (const QRect& r : tiles)
-            expected |= r;
-        QCOMPARE(changed, expected);
-        QCOMPARE(changed.rectCount(), int(tiles.size()));
+        QCOMPARE(Pixels_ChangedBox(before, after), box);
     }
 
-    // Only the tiles whose pixels changed are handed over, and after every
+    // Only the box of the pixels that changed is handed over, and after every
     // number what has been handed over is exactly what was drawn: also
     // when the window was repainted (uncovered) between making the number
     // ready and its deadline, in part or whole, made ready again or not.
-    void handedOverTilesKeepTheScreenRight()
+    void handedOverBoxKeepsTheScreenRight()
     {
         AppFixture app;
         Module1::Settings = SettingsRecord{Blue, Red, 0, FlagTrue, FlagFalse, 300};
@@ -393,13 +379,13 @@ private slots:
                     QCoreApplication::processEvents();
             }
             display->Present();
-            const QRegion handed = display->HandedOver();
+            const QRect handed = display->HandedOver();
             screen.take(windowBuffer(display), handed);
             QVERIFY2(screen.shown == display->Canvas(), qPrintable(name + " left other pixels on the screen"));
             if (!step.exposed.isEmpty())
                 continue;
-            // Without a repaint in between, exactly the changed tiles.
-            QVERIFY2(handed == Pixels_Changed(before, display->Canvas()), qPrintable(name));
+            // Without a repaint in between, exactly the changed pixels' box.
+            QCOMPARE(handed, Pixels_ChangedBox(before, display->Canvas()));
         }
         // The same number again changes nothing; one digit of five changes
         // little of the number's box.
@@ -417,8 +403,9 @@ private slots:
         display->Present_Prepare();
         display->Present();
         QVERIFY(!display->HandedOver().isEmpty());
-        QVERIFY2(areaOf(display->HandedOver()) * 3 < qint64(box.width()) * box.height(),
-                 qPrintable(QStringLiteral("%1 of %2 pixels").arg(areaOf(display->HandedOver())).arg(box.width() * box.height())));
+        const QRect handed = display->HandedOver();
+        QVERIFY2(qint64(handed.width()) * handed.height() * 3 < qint64(box.width()) * box.height(),
+                 qPrintable(QStringLiteral("%1 of %2 pixels").arg(handed.width() * handed.height()).arg(box.width() * box.height())));
         Form7::HoldDrawing(true);
         display->Cls();
         display->catch_();

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -44,54 +43,35 @@ QImage viewOf(const QImage& image, const QRect& part)
 
 } // namespace
 
-QRegion Pixels_Changed(const QImage& before, const QImage& after, int tile)
+QRect Pixels_ChangedBox(const QImage& before, const QImage& after)
 {
-    const QRect all = after.rect();
-    if (before.size() != after.size() || !comparable(before.format()) || !comparable(after.format()) || tile < 1)
-        return QRegion(all);
-    QRegion changed;
-    const int columns = (all.width() + tile - 1) / tile;
-    std::vector<char> differs(columns);
-    std::vector<QRect> runs;
-    for (int top = 0; top < all.height(); top += tile) {
-        const int bottom = std::min(top + tile, all.height());
-        std::fill(differs.begin(), differs.end(), 0);
-        int found = 0;
-        for (int y = top; y < bottom && found < columns; ++y) {
-            const uchar* a = before.constScanLine(y);
-            const uchar* b = after.constScanLine(y);
-            for (int c = 0; c < columns; ++c) {
-                if (differs[c])
-                    continue;
-                const int x = c * tile;
-                const size_t bytes = size_t(std::min(tile, all.width() - x)) * 4;
-                if (std::memcmp(a + size_t(x) * 4, b + size_t(x) * 4, bytes) != 0) {
-                    differs[c] = 1;
-                    ++found;
-                }
-            }
-        }
-        if (!found)
+    if (before.size() != after.size() || !comparable(before.format()) || !comparable(after.format()))
+        return after.rect();
+    const int width = after.width();
+    int left = width, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < after.height(); ++y) {
+        const auto* a = reinterpret_cast<const quint32*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const quint32*>(after.constScanLine(y));
+        if (std::memcmp(a, b, size_t(width) * 4) == 0)
             continue;
-        // Neighbouring tiles join into one rectangle; a band that repeats
-        // the one above joins it in the union.
-        runs.clear();
-        for (int c = 0; c < columns;) {
-            if (!differs[c]) {
-                ++c;
-                continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        // Only the row's ends can widen the box.
+        for (int x = 0; x < left; ++x)
+            if (a[x] != b[x]) {
+                left = x;
+                break;
             }
-            const int first = c;
-            while (c < columns && differs[c])
-                ++c;
-            const int left = first * tile;
-            runs.emplace_back(left, top, std::min(c * tile, all.width()) - left, bottom - top);
-        }
-        QRegion band;
-        band.setRects(runs.data(), int(runs.size()));
-        changed |= band;
+        for (int x = width - 1; x > right; --x)
+            if (a[x] != b[x]) {
+                right = x;
+                break;
+            }
     }
-    return changed;
+    if (top < 0)
+        return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 bool Window_PaintAhead(QWidget* widget, const QRect& part, const std::function<void(QPainter&)>& paint)
@@ -115,7 +95,7 @@ bool Window_PaintAhead(QWidget* widget, const QRect& part, const std::function<v
     return painted;
 }
 
-std::optional<QRegion> Window_CopyAhead(QWidget* widget, const QRect& part, const QImage& source)
+std::optional<QRect> Window_CopyAhead(QWidget* widget, const QRect& part, const QImage& source)
 {
     QBackingStore* store = storeOf(widget);
     if (!store || part.isEmpty())
@@ -127,24 +107,21 @@ std::optional<QRegion> Window_CopyAhead(QWidget* widget, const QRect& part, cons
         store->endPaint();
         return std::nullopt;
     }
-    QRegion changed(part);
+    QRect changed = part;
     // Compared in place, pixel for pixel, where both sides are unscaled
-    // images, over the part widened to whole tiles of the widget's grid:
-    // outside the part the two agree, and the tiles are then the same
-    // whatever part a number came with.
-    constexpr int Tile = 32;
-    const QRect grid = QRect(QPoint(part.left() / Tile * Tile, part.top() / Tile * Tile),
-                             QPoint((part.right() / Tile + 1) * Tile - 1, (part.bottom() / Tile + 1) * Tile - 1))
-        & widget->rect() & source.rect();
-    const QRect gridTarget = inWindow(widget, grid);
+    // images that hold the whole part.
     auto* buffer = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
-    if (buffer && buffer->devicePixelRatio() == 1 && source.devicePixelRatio() == 1 && part.left() >= 0
-        && part.top() >= 0 && grid.contains(part) && buffer->rect().contains(gridTarget)
+    if (buffer && buffer->devicePixelRatio() == 1 && source.devicePixelRatio() == 1
+        && buffer->rect().contains(target) && source.rect().contains(part)
         && comparable(buffer->format()) && comparable(source.format()))
-        changed = Pixels_Changed(viewOf(*buffer, gridTarget), viewOf(source, grid), Tile).translated(grid.topLeft());
-    {
+        if (const QRect box = Pixels_ChangedBox(viewOf(*buffer, target), viewOf(source, part)); box.isEmpty())
+            changed = QRect();
+        else
+            changed = box.translated(part.topLeft());
+    // Elsewhere the buffer holds these pixels already.
+    if (!changed.isEmpty()) {
         QPainter p(device);
-        p.setClipRect(target);
+        p.setClipRect(inWindow(widget, changed));
         p.translate(target.topLeft() - part.topLeft());
         const qreal dpr = source.devicePixelRatio();
         p.drawImage(part, source, QRectF(part.topLeft() * dpr, part.size() * dpr));

@@ -23,24 +23,23 @@ bool Window_PaintAhead(QWidget* widget, const QRect& part, const std::function<v
 
 // Copies `part` of `source` (the widget's own pixels, `part` in the
 // widget's coordinates) into its window's buffer, as Window_PaintAhead
-// does, and returns the region of `part` where the buffer held other
-// pixels before: flushing that region, and whatever else was painted into
-// the buffer since its last flush, brings the screen to `source` there.
-// Where the pixels cannot be compared (another pixel format or scale), the
-// whole part counts as changed. Nothing, having done nothing, for a window
+// does, and returns the box of the pixels of `part` that the buffer held
+// otherwise: flushing that box, and whatever else was painted into the
+// buffer since its last flush, brings the screen to `source` there. Where
+// the pixels cannot be compared (another pixel format or scale), the whole
+// part counts as changed. Nothing, having done nothing, for a window
 // without a buffer of its size.
-std::optional<QRegion> Window_CopyAhead(QWidget* widget, const QRect& part, const QImage& source);
+std::optional<QRect> Window_CopyAhead(QWidget* widget, const QRect& part, const QImage& source);
 
 // Hands `part` of `widget`'s window buffer to the window system now.
 // Returns false, having done nothing, when the window has no buffer of its
 // size (hidden or resized since): the part must then be repainted instead.
 bool Window_Flush(QWidget* widget, const QRegion& part);
 
-// The pixels where `after` differs from `before` (two images of one size),
-// as whole tiles of `tile` pixels on a grid from their top left corner, cut
-// to the images. Pixels of the 32-bit RGB formats compare by their bytes,
-// so an opaque pixel equals itself in any of them; images of other formats
-// differ everywhere. Few and large rectangles matter more than a tight
-// fit: each rectangle of a flushed region is a request to the window
-// system of its own.
-QRegion Pixels_Changed(const QImage& before, const QImage& after, int tile = 32);
+// The smallest box that holds every pixel where `after` differs from
+// `before` (two images of one size); empty when none does. Pixels of the
+// 32-bit RGB formats compare by their bytes, so an opaque pixel equals
+// itself in any of them; images of other formats differ everywhere. One
+// box rather than the exact pixels: the X server's cost of a flushed
+// region grew with its number of rectangles as much as with its area.
+QRect Pixels_ChangedBox(const QImage& before, const QImage& after);

@@ -157,12 +157,13 @@ void Form7::Present_Prepare()
         return;
     if (const auto changed = Window_CopyAhead(this, unshown, canvas)) {
         prepared = unshown;
-        // Where the old number and the new one share pixels, the screen
-        // already shows them: only the rest is handed over. On X the server
-        // copies what it is handed on the program's own processor, after
-        // the deadline, and a screen-wide rectangle took it more than a
-        // millisecond. Kept across preparations of one deadline: a repaint
-        // in between puts the buffer right only where it painted.
+        // Only the box of the pixels that change is handed over: the
+        // glyphs' box holds the font's whole height and margins, and the
+        // old and the new number may share pixels. On X the server copies
+        // what it is handed on the program's own processor, just after the
+        // deadline, and the whole box took it over a millisecond. Kept
+        // across preparations of one deadline: a repaint in between puts
+        // the buffer right only where it painted.
         toFlush |= *changed;
     }
 }
@@ -170,9 +171,9 @@ void Form7::Present_Prepare()
 void Form7::Present()
 {
     const QRect now = unshown;
-    const QRegion changed = toFlush;
+    const QRect changed = toFlush;
     unshown = QRect();
-    toFlush = QRegion();
+    toFlush = QRect();
     holding = false;
     if (now.isEmpty())
         return;

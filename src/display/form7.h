@@ -10,7 +10,6 @@
 
 #include <QImage>
 #include <QPointer>
-#include <QRegion>
 #include <QWidget>
 
 #include <QScreen>
@@ -62,9 +61,9 @@ public:
     QScreen* CoveredScreen() const { return covered; }
     // The point size of the last drawing.
     int DrawnPoints() const { return drawnPoints; }
-    // What the last Present handed to the window system: the pixels that
-    // changed, or all it had drawn when it had to repaint.
-    const QRegion& HandedOver() const { return handedOver; }
+    // What the last Present handed to the window system: the box of the
+    // pixels that changed, or all it had drawn when it had to repaint.
+    QRect HandedOver() const { return handedOver; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -80,8 +79,8 @@ private:
     QRect inked;                 // the part of the canvas the last drawing touched
     QRect unshown;               // drawn or erased, not yet handed to the window system
     QRect prepared;              // the part of unshown already in the window's buffer
-    QRegion toFlush;             // where that buffer differs from what the screen shows
-    QRegion handedOver;
+    QRect toFlush;               // where that buffer differs from what the screen shows
+    QRect handedOver;
     bool prepareQueued = false;
     Colour canvasGround = -1;    // the colour the canvas was last filled with
     Colour fore = Layout_Green;  // until the settings are applied
