@@ -364,14 +364,18 @@ private slots:
             {"77777", leftHalf, true},
             {"71717", {}, false},
         };
-        for (const Step& step : steps) {
-            const QString name = QStringLiteral("\"%1\" after \"%2\"").arg(step.text, Module1::MaxText);
-            const QImage before = display->Canvas().copy();
+        // A timed tick's drawing, made ready ahead of its deadline.
+        const auto ready = [display](const QString& text) {
             Form7::HoldDrawing(true);
-            Module1::MaxText = step.text;
+            Module1::MaxText = text;
             display->Cls();
             display->catch_();
             display->Present_Prepare();
+        };
+        for (const Step& step : steps) {
+            const QString name = QStringLiteral("\"%1\" after \"%2\"").arg(step.text, Module1::MaxText);
+            const QImage before = display->Canvas().copy();
+            ready(step.text);
             if (!step.exposed.isEmpty()) {
                 display->repaint(step.exposed);
                 screen.take(windowBuffer(display), step.exposed);
@@ -389,27 +393,16 @@ private slots:
         }
         // The same number again changes nothing; one digit of five changes
         // little of the number's box.
-        Form7::HoldDrawing(true);
-        Module1::MaxText = "90210";
-        display->Cls();
-        display->catch_();
-        display->Present_Prepare();
+        ready("90210");
         display->Present();
         const QRect box = inkOf(display->Canvas(), 0).box;
-        Form7::HoldDrawing(true);
-        Module1::MaxText = "90219";
-        display->Cls();
-        display->catch_();
-        display->Present_Prepare();
+        ready("90219");
         display->Present();
-        QVERIFY(!display->HandedOver().isEmpty());
         const QRect handed = display->HandedOver();
+        QVERIFY(!handed.isEmpty());
         QVERIFY2(qint64(handed.width()) * handed.height() * 3 < qint64(box.width()) * box.height(),
                  qPrintable(QStringLiteral("%1 of %2 pixels").arg(handed.width() * handed.height()).arg(box.width() * box.height())));
-        Form7::HoldDrawing(true);
-        display->Cls();
-        display->catch_();
-        display->Present_Prepare();
+        ready("90219");
         display->Present();
         QVERIFY(display->HandedOver().isEmpty());
         Form7::HoldDrawing(false);
