@@ -113,11 +113,10 @@ std::optional<QRect> Window_CopyAhead(QWidget* widget, const QRect& part, const 
     auto* buffer = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
     if (buffer && buffer->devicePixelRatio() == 1 && source.devicePixelRatio() == 1
         && buffer->rect().contains(target) && source.rect().contains(part)
-        && comparable(buffer->format()) && comparable(source.format()))
-        if (const QRect box = Pixels_ChangedBox(viewOf(*buffer, target), viewOf(source, part)); box.isEmpty())
-            changed = QRect();
-        else
-            changed = box.translated(part.topLeft());
+        && comparable(buffer->format()) && comparable(source.format())) {
+        const QRect box = Pixels_ChangedBox(viewOf(*buffer, target), viewOf(source, part));
+        changed = box.isEmpty() ? QRect() : box.translated(part.topLeft());
+    }
     // Elsewhere the buffer holds these pixels already.
     if (!changed.isEmpty()) {
         QPainter p(device);
