@@ -1,5 +1,6 @@
 // The full-screen number display: the calibration's search, what catch_
-// draws (and keeps while covered), and a training round flashed on it. The
+// draws (and keeps while covered), what a number's hand-over sends to the
+// window system, and a training round flashed on it. The
 // test runs on two screens side by side, so that the display can be seen to
 // cover the screen the playing screen is on.
 #include "app/form2.h"
