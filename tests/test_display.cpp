@@ -76,10 +76,10 @@ QImage windowBuffer(Form7* display)
 // What a screen shows of a window: only what the window has handed over.
 struct ScreenModel {
     QImage shown;
-    void take(const QImage& buffer, const QRegion& region)
+    void take(const QImage& buffer, const QRect& part)
     {
         QPainter p(&shown);
-        p.setClipRegion(region);
+        p.setClipRect(part);
         p.drawImage(0, 0, buffer);
     }
 };

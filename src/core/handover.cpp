@@ -129,12 +129,12 @@ std::optional<QRect> Window_CopyAhead(QWidget* widget, const QRect& part, const 
     return changed;
 }
 
-bool Window_Flush(QWidget* widget, const QRegion& part)
+bool Window_Flush(QWidget* widget, const QRect& part)
 {
     QBackingStore* store = storeOf(widget);
     if (!store)
         return false;
     if (!part.isEmpty())
-        store->flush(part.translated(widget->mapTo(widget->window(), QPoint(0, 0))), widget->window()->windowHandle());
+        store->flush(QRegion(inWindow(widget, part)), widget->window()->windowHandle());
     return true;
 }

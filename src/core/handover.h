@@ -2,7 +2,6 @@
 // Getting a part of a window ready, ahead of a deadline, so that handing it
 // to the window system at the deadline costs as little as possible.
 #include <QRect>
-#include <QRegion>
 
 #include <functional>
 #include <optional>
@@ -31,10 +30,11 @@ bool Window_PaintAhead(QWidget* widget, const QRect& part, const std::function<v
 // without a buffer of its size.
 std::optional<QRect> Window_CopyAhead(QWidget* widget, const QRect& part, const QImage& source);
 
-// Hands `part` of `widget`'s window buffer to the window system now.
+// Hands `part` of `widget`'s window buffer to the window system now (an
+// empty part, nothing).
 // Returns false, having done nothing, when the window has no buffer of its
 // size (hidden or resized since): the part must then be repainted instead.
-bool Window_Flush(QWidget* widget, const QRegion& part);
+bool Window_Flush(QWidget* widget, const QRect& part);
 
 // The smallest box that holds every pixel where `after` differs from
 // `before` (two images of one size); empty when none does. Pixels of the
