@@ -343,6 +343,38 @@ private slots:
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
     }
 
+    // Both playing screens show every five-digit number whole: no digit is
+    // cut at the label's border.
+    void numbersFitTheLabel()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        for (int mode = 0; mode < 2; ++mode) {
+            PlayScreen* screen = mode == 0 ? static_cast<PlayScreen*>(openTraining()) : openChallenge();
+            QLabel* label = screen->Label1;
+            const QRect inside = label->contentsRect();
+            for (char d = '0'; d <= '9'; ++d) {
+                const QString number(5, QLatin1Char(d));
+                label->setText(number);
+                const QImage picture = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                const QRgb ground = picture.pixel(inside.center().x(), inside.top());
+                int left = picture.width(), right = -1;
+                for (int y = inside.top(); y <= inside.bottom(); ++y)
+                    for (int x = inside.left(); x <= inside.right(); ++x)
+                        if (picture.pixel(x, y) != ground) {
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                        }
+                QVERIFY2(right >= 0, qPrintable(number));
+                QVERIFY2(left > inside.left() + 4 && right < inside.right() - 4,
+                         qPrintable(QStringLiteral("%1 on %2: ink from %3 to %4 in %5 to %6")
+                                        .arg(number, screen->windowTitle()).arg(left).arg(right).arg(inside.left()).arg(inside.right())));
+            }
+            Screen_Unload(screen == Screen_Find<Form1>() ? ScreenId::Form1 : ScreenId::Form3);
+            Flush_Deletes();
+        }
+    }
+
     // The focused button takes Enter (and Space, as every button does).
     void keyboardPlay()
     {
