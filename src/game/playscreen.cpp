@@ -10,6 +10,7 @@
 #include "display/fulldisplay.h"
 #include "display/sound.h"
 #include "game/form5.h"
+#include "game/numberlabel.h"
 #include "rules/leaving.h"
 
 #include <QCloseEvent>
@@ -57,7 +58,7 @@ PlayScreen::~PlayScreen() = default;
 
 QLabel* PlayScreen::Label1_Create(qreal pointSize)
 {
-    auto* label = new QLabel(this);
+    auto* label = new NumberLabel(this);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     // A neutral border: the text colour alone tells the sign.
@@ -136,9 +137,10 @@ void PlayScreen::Drawing_Release()
 void PlayScreen::Handover_Prepare()
 {
     // The label's next frame, drawn now off screen: at the deadline it is
-    // only copied, which takes the same few microseconds every tick, where
-    // drawing the label anew took half a millisecond, and more after a
-    // second of nothing with the caches gone cold.
+    // only copied, which takes the same few microseconds every tick. Drawing
+    // the label anew takes a few tens of microseconds from its kept glyph
+    // pictures, but a tenth of a millisecond more for each picture it has
+    // to make, and more after a second of nothing with the caches gone cold.
     const qreal dpr = Label1->devicePixelRatioF();
     const QSize pixels = (QSizeF(Label1->size()) * dpr).toSize();
     if (frame.size() != pixels)
@@ -186,8 +188,8 @@ void PlayScreen::Timer1_Enable()
     if (Timer1->isActive())
         return;
     // The sound is made ready now, before the first number wants it, and so
-    // are the label's digits: the first tick's lead then spends no time
-    // rendering their glyphs.
+    // are the outlines of the label's digits: the first ticks' leads, which
+    // make the label's pictures of them, then spend no time loading them.
     if (Module1::Settings.SoundOff == FlagFalse)
         MMControl1->Warm();
     {

@@ -1,0 +1,149 @@
+#include "game/numberlabel.h"
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QStyleOption>
+#include <QTextLayout>
+#include <cmath>
+
+NumberLabel::NumberLabel(QWidget* parent)
+    : QLabel(parent)
+{
+}
+
+void NumberLabel::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        if (Digits_Paint(painter))
+            return;
+    }
+    QLabel::paintEvent(event);
+}
+
+namespace {
+
+// The box of the pixels a premultiplied picture has ink in.
+QRect Ink_Box(const QImage& picture)
+{
+    int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(row[x]) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+bool NumberLabel::Digits_Paint(QPainter& painter)
+{
+    // The 80-point digits are larger than the toolkit keeps pictures of, so
+    // QLabel fills every glyph from its outline on every paint: 0.3 ms of a
+    // tick at 96 dpi, against a few microseconds to copy the pictures. The
+    // pictures are the same fills, made once, in premultiplied colour: laid
+    // over the ground they give the very pixels the fill gives, as long as
+    // no two glyphs ink the same pixel.
+    const QString caption = text();
+    if (caption.isEmpty() || !isEnabled() || alignment() != Qt::AlignCenter || margin() != 0 || wordWrap())
+        return false;
+    for (QChar c : caption)
+        if (c < u'0' || c > u'9')
+            return false;
+    // On whole pixels only: scaled (a screen of another pixel ratio), the
+    // glyphs would be filled at other fractions of a pixel.
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx()) ||
+        device.dy() != std::floor(device.dy()))
+        return false;
+
+    // Laid out as QPainter::drawText lays out one centred line.
+    QTextLayout layout(caption, font(), this);
+    QTextOption option(Qt::AlignCenter);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1)
+        return false;
+    const QGlyphRun& run = runs.front();
+    const QRect area = contentsRect();
+    // The line's own height, not QTextLine::height(), which is rounded up.
+    const QPointF origin(area.x() + (area.width() - line.horizontalAdvance()) / 2,
+                         area.y() + (area.height() - (line.ascent() + line.descent())) / 2);
+
+    QStyleOption style;
+    style.initFrom(this);
+    const QColor colour = style.palette.color(foregroundRole());
+    if (rawFont != run.rawFont()) {
+        glyphs.clear();
+        rawFont = run.rawFont();
+    }
+
+    QVarLengthArray<Glyph, 8> placed;
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        const QPointF at = origin + positions[i];
+        const Key key{indexes[i], colour.rgba(), qRound(at.x() * Steps), qRound(at.y() * Steps)};
+        auto found = glyphs.constFind(key);
+        if (found == glyphs.constEnd()) {
+            if (glyphs.size() >= GlyphsMax)
+                glyphs.clear();
+            found = glyphs.insert(key, Glyph_Make(indexes[i], colour, at));
+        }
+        // A copy: inserting may move the kept ones.
+        placed.append(*found);
+    }
+
+    // The fill clips to the label's contents, and two glyphs inking one
+    // pixel would add their coverage there: the label draws those itself.
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const QRect box(placed[i].at, placed[i].picture.size());
+        if (!placed[i].picture.isNull() && !area.contains(box))
+            return false;
+        for (qsizetype j = 0; j < i; ++j)
+            if (box.intersects(QRect(placed[j].at, placed[j].picture.size())))
+                return false;
+    }
+
+    drawFrame(&painter);
+    for (const Glyph& g : placed)
+        if (!g.picture.isNull())
+            painter.drawImage(g.at, g.picture);
+    return true;
+}
+
+NumberLabel::Glyph NumberLabel::Glyph_Make(quint32 index, QColor colour, QPointF at) const
+{
+    // Drawn where the label draws it, in a picture as large as the label:
+    // the fill's rounding depends on where in its device a curve lies, and
+    // the same glyph filled a few pixels elsewhere differs in a pixel or
+    // two along its curves.
+    QImage picture(size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.setPen(colour);
+        QGlyphRun one;
+        one.setRawFont(rawFont);
+        one.setGlyphIndexes({index});
+        one.setPositions({QPointF(0, 0)});
+        p.drawGlyphRun(at, one);
+    }
+    const QRect ink = Ink_Box(picture);
+    if (ink.isNull())
+        return {};
+    return {picture.copy(ink), ink.topLeft()};
+}

@@ -1,0 +1,147 @@
+// The number label draws its digits from pictures of the glyphs it drew
+// before, and what it draws is, pixel for pixel, what a QLabel draws.
+#include "core/art.h"
+#include "core/look.h"
+#include "game/numberlabel.h"
+#include "support/fixture.h"
+
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+
+struct Look {
+    QString caption;
+    QColor colour;
+    QSize size;
+    qreal points = 80.25;
+    bool italic = false;
+    qreal spacing = 0;  // added between glyphs, in pixels
+};
+
+// A label set up as the playing screens set up theirs.
+void Label_Setup(QLabel& label, const Look& look)
+{
+    label.setTextFormat(Qt::PlainText);
+    label.setAlignment(Qt::AlignCenter);
+    label.setStyleSheet(QStringLiteral("QLabel { border: 1px solid #7c8799; }"));
+    QFont font = Face_Font(Face::Gothic, look.points);
+    font.setItalic(look.italic);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, look.spacing);
+    label.setFont(font);
+    Art_SetColours(&label, look.colour, Qt::black);
+    label.resize(look.size);
+    label.setText(look.caption);
+}
+
+QImage Label_Picture(QWidget& label, qreal ratio = 1)
+{
+    QImage picture(label.size() * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::white);
+    label.render(&picture);
+    return picture;
+}
+
+int Pixels_Differing(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+} // namespace
+
+class NumberLabelTest : public QObject {
+    Q_OBJECT
+private slots:
+    // One label through a run of captions, colours, sizes and fonts, each
+    // drawn twice (from new pictures, then from kept ones) and compared
+    // with a QLabel that looks the same.
+    void drawsWhatQLabelDraws()
+    {
+        const QColor red(Qt::red), blue(Qt::blue), green(0x12, 0xa4, 0x77);
+        const QSize wide(300, 120), challenge(300, 110);
+        const QList<Look> steps = {
+            {"90210", red, wide},
+            {"90210", blue, wide},  // the same glyphs in another colour
+            {"7", blue, wide},
+            {"3418", green, QSize(301, 110)},  // an odd width: glyphs between pixels
+            {"55555", red, challenge, 80},
+            {"0123456789", red, QSize(620, 120)},
+            {"88888", red, QSize(150, 120)},  // too narrow: the label cuts the glyphs
+            {"計算中", red, wide},  // not digits
+            {"", red, wide},
+            {"12", red, wide, 20},  // another font: the kept pictures are of the last
+            {"90210", red, wide},
+            {"90210", red, wide, 80.25, true},  // slanted: the same places, other pictures
+            {"8080", red, wide, 80.25, false, -24},  // glyphs inking the same pixels
+        };
+        NumberLabel label;
+        for (const Look& step : steps) {
+            QLabel plain;
+            Label_Setup(plain, step);
+            Label_Setup(label, step);
+            const QImage want = Label_Picture(plain);
+            for (int pass = 0; pass < 2; ++pass) {
+                const QImage got = Label_Picture(label);
+                QVERIFY2(got == want, qPrintable(QStringLiteral("\"%1\" in %7 at %2 pt%6, %3 wide, pass %4: %5 pixels differ")
+                                                     .arg(step.caption).arg(step.points).arg(step.size.width())
+                                                     .arg(pass).arg(Pixels_Differing(got, want)).arg(step.italic ? " italic" : "", step.colour.name())));
+            }
+        }
+    }
+
+    // On a screen of another pixel ratio the label draws as QLabel does.
+    void scaledAsQLabel()
+    {
+        const Look look{"90210", Qt::red, QSize(300, 120)};
+        QLabel plain;
+        NumberLabel label;
+        Label_Setup(plain, look);
+        Label_Setup(label, look);
+        for (qreal ratio : {1.5, 2.0})
+            QVERIFY2(Label_Picture(label, ratio) == Label_Picture(plain, ratio), qPrintable(QString::number(ratio)));
+        QCOMPARE(label.Glyphs_Kept(), 0);
+    }
+
+    // A picture is kept for each glyph, place and colour, drawn once and
+    // used again. A round of five-digit numbers in its two colours is kept
+    // whole; the kept ones stay within bounds whatever comes.
+    void keepsEachGlyphOnce()
+    {
+        NumberLabel label;
+        Label_Setup(label, {"90210", Qt::red, QSize(300, 120)});
+        Label_Picture(label);
+        QCOMPARE(label.Glyphs_Kept(), 5);
+        Label_Picture(label);
+        label.setText("90211");
+        Label_Picture(label);
+        QCOMPARE(label.Glyphs_Kept(), 6);
+        Art_SetColours(&label, Qt::blue, Qt::black);
+        Label_Picture(label);
+        QCOMPARE(label.Glyphs_Kept(), 11);
+        // Every digit in every place of five, in both colours, twice over.
+        for (int pass = 0; pass < 2; ++pass)
+            for (QColor colour : {Qt::red, Qt::blue})
+                for (int d = 0; d < 10; ++d) {
+                    QString number;
+                    for (int place = 0; place < 5; ++place)
+                        number += QChar(u'0' + (d + place) % 10);
+                    Art_SetColours(&label, colour, Qt::black);
+                    label.setText(number);
+                    Label_Picture(label);
+                }
+        QCOMPARE(label.Glyphs_Kept(), 100);
+        for (int n = 0; n < 2000; ++n) {
+            label.setText(QString::number(n * 7919 % 100000));
+            Label_Picture(label);
+            QVERIFY(label.Glyphs_Kept() <= NumberLabel::GlyphsMax);
+        }
+    }
+};
+
+KELVORA_TEST_MAIN(NumberLabelTest)
+#include "test_numberlabel.moc"
