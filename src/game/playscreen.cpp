@@ -139,7 +139,7 @@ void PlayScreen::Handover_Prepare()
     // The label's next frame, drawn now off screen: at the deadline it is
     // only copied, which takes the same few microseconds every tick. Drawing
     // the label anew takes a few tens of microseconds from its kept glyph
-    // pictures, but a tenth of a millisecond more for each picture it has
+    // pictures, but about 0.15 ms more for each picture it has
     // to make, and more after a second of nothing with the caches gone cold.
     const qreal dpr = Label1->devicePixelRatioF();
     const QSize pixels = (QSizeF(Label1->size()) * dpr).toSize();
