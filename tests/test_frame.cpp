@@ -358,17 +358,16 @@ private slots:
                 label->setText(number);
                 const QImage picture = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
                 const QRgb ground = picture.pixel(inside.center().x(), inside.top());
-                int left = picture.width(), right = -1;
+                QRect ink;
                 for (int y = inside.top(); y <= inside.bottom(); ++y)
                     for (int x = inside.left(); x <= inside.right(); ++x)
-                        if (picture.pixel(x, y) != ground) {
-                            left = std::min(left, x);
-                            right = std::max(right, x);
-                        }
-                QVERIFY2(right >= 0, qPrintable(number));
-                QVERIFY2(left > inside.left() + 4 && right < inside.right() - 4,
-                         qPrintable(QStringLiteral("%1 on %2: ink from %3 to %4 in %5 to %6")
-                                        .arg(number, screen->windowTitle()).arg(left).arg(right).arg(inside.left()).arg(inside.right())));
+                        if (picture.pixel(x, y) != ground)
+                            ink |= QRect(x, y, 1, 1);
+                QVERIFY2(!ink.isEmpty(), qPrintable(number));
+                QVERIFY2(inside.adjusted(4, 4, -4, -4).contains(ink),
+                         qPrintable(QStringLiteral("%1 on %2: ink in %3,%4 %5x%6, the label's inside %7x%8")
+                                        .arg(number, screen->windowTitle()).arg(ink.x()).arg(ink.y()).arg(ink.width())
+                                        .arg(ink.height()).arg(inside.width()).arg(inside.height())));
             }
             Screen_Unload(screen == Screen_Find<Form1>() ? ScreenId::Form1 : ScreenId::Form3);
             Flush_Deletes();

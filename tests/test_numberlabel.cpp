@@ -1,7 +1,6 @@
 // The number label draws its digits from pictures of the glyphs it drew
 // before, and what it draws is, pixel for pixel, what a QLabel draws.
 #include "core/art.h"
-#include "core/look.h"
 #include "game/numberlabel.h"
 #include "support/fixture.h"
 
@@ -25,7 +24,7 @@ void Label_Setup(QLabel& label, const Look& look)
     label.setTextFormat(Qt::PlainText);
     label.setAlignment(Qt::AlignCenter);
     label.setStyleSheet(QStringLiteral("QLabel { border: 1px solid #7c8799; }"));
-    QFont font = Face_Font(Face::Gothic, look.points);
+    QFont font = NumberLabel_Font(look.points);
     font.setItalic(look.italic);
     font.setLetterSpacing(QFont::AbsoluteSpacing, look.spacing);
     label.setFont(font);

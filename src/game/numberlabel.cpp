@@ -1,10 +1,35 @@
 #include "game/numberlabel.h"
 
+#include "core/look.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QStyleOption>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
+
+QFont NumberLabel_Font(qreal points)
+{
+    // The screens are as wide as they were drawn around a face whose
+    // digits are half its height wide. The installed proportional gothic
+    // has digits 0.63 of its height wide: five at 80 points are 337 pixels,
+    // and the label, as wide as the window, has 298, so both ends of every
+    // five-digit number were cut off. Narrowed, the digits keep the face's
+    // design (a fixed-pitch face would have fitted, but draws its zero
+    // slashed) and five take 266 pixels.
+    QFont font = Face_Font(Face::PGothic, points);
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
+    const qreal half = QFontInfo(font).pixelSize() / 2.0;
+    if (widest > half)
+        font.setStretch(int(std::floor(100 * half / widest)));
+    return font;
+}
 
 NumberLabel::NumberLabel(QWidget* parent)
     : QLabel(parent)

@@ -10,6 +10,10 @@
 
 class QPainter;
 
+// The number label's font: the proportional gothic at `points`, narrowed
+// until its widest digit is half as wide as the font is high.
+QFont NumberLabel_Font(qreal points);
+
 class NumberLabel : public QLabel {
     Q_OBJECT
 public:

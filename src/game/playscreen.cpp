@@ -63,12 +63,7 @@ QLabel* PlayScreen::Label1_Create(qreal pointSize)
     label->setAlignment(Qt::AlignCenter);
     // A neutral border: the text colour alone tells the sign.
     label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #7c8799; }"));
-    // The layout names the proportional gothic, but in the installed IPA
-    // face its digits are 0.63 em wide: five of them at 80 points are
-    // 337 pixels, and the label, as wide as the window, has 298. Both ends
-    // of every five-digit number were cut off. The fixed-pitch gothic of
-    // the same design has half-size digits, 268 pixels for five.
-    label->setFont(Face_Font(Face::Gothic, pointSize));
+    label->setFont(NumberLabel_Font(pointSize));
     Art_SetColours(label, Colour_ToQColor(Layout_Green), Colour_ToQColor(Layout_Black));
     label->setAccessibleName(QStringLiteral("数値表示"));
     label->installEventFilter(this);
