@@ -13,13 +13,13 @@
 
 QFont NumberLabel_Font(qreal points)
 {
-    // The screens are as wide as they were drawn around a face whose
-    // digits are half its height wide. The installed proportional gothic
-    // has digits 0.63 of its height wide: five at 80 points are 337 pixels,
-    // and the label, as wide as the window, has 298, so both ends of every
-    // five-digit number were cut off. Narrowed, the digits keep the face's
-    // design (a fixed-pitch face would have fitted, but draws its zero
-    // slashed) and five take 266 pixels.
+    // The label is as wide as its window, 298 pixels inside. The installed
+    // proportional gothic has digits 0.63 of its height wide: five at 80
+    // points are 337 pixels, and both ends of every five-digit number were
+    // cut off. Narrowed to half its height, the width of a Japanese face's
+    // half-width digits, five take 266 pixels and the digits keep the
+    // face's design (its fixed-pitch sibling fits too, but slashes its
+    // zero, and would be one more font to load).
     QFont font = Face_Font(Face::PGothic, points);
     const QFontMetricsF metrics(font);
     qreal widest = 0;
