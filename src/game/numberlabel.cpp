@@ -1,5 +1,6 @@
 #include "game/numberlabel.h"
 
+#include "core/handover.h"
 #include "core/look.h"
 
 #include <QFontInfo>
@@ -45,28 +46,6 @@ void NumberLabel::paintEvent(QPaintEvent* event)
     }
     QLabel::paintEvent(event);
 }
-
-namespace {
-
-// The box of the pixels a premultiplied picture has ink in.
-QRect Ink_Box(const QImage& picture)
-{
-    int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            if (qAlpha(row[x]) == 0)
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-} // namespace
 
 bool NumberLabel::Digits_Paint(QPainter& painter)
 {
@@ -156,8 +135,9 @@ NumberLabel::Glyph NumberLabel::Glyph_Make(quint32 index, QColor colour, QPointF
     // the fill's rounding depends on where in its device a curve lies, and
     // the same glyph filled a few pixels elsewhere differs in a pixel or
     // two along its curves.
-    QImage picture(size(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
+    QImage blank(size(), QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    QImage picture = blank.copy();
     {
         QPainter p(&picture);
         p.setPen(colour);
@@ -167,7 +147,8 @@ NumberLabel::Glyph NumberLabel::Glyph_Make(quint32 index, QColor colour, QPointF
         one.setPositions({QPointF(0, 0)});
         p.drawGlyphRun(at, one);
     }
-    const QRect ink = Ink_Box(picture);
+    // Where the glyph inked the transparent picture.
+    const QRect ink = Pixels_ChangedBox(blank, picture);
     if (ink.isNull())
         return {};
     return {picture.copy(ink), ink.topLeft()};
