@@ -13,6 +13,7 @@
 #include "game/form1.h"
 #include "game/form5.h"
 #include "support/fixture.h"
+#include "support/pictures.h"
 
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -27,28 +28,9 @@ namespace {
 
 constexpr Colour Blue = 16711680, Red = 255, Grey = 8421504;
 
-// The box of every pixel that is not the background, and the colours found.
-struct Ink {
-    QRect box;
-    QSet<QRgb> colours;
-};
-
 Ink inkOf(const QImage& image, Colour background)
 {
-    Ink ink;
-    const QRgb ground = Colour_ToQColor(background).rgb();
-    const QImage img = image.convertToFormat(QImage::Format_RGB32);
-    const qreal dpr = img.devicePixelRatio();
-    for (int y = 0; y < img.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if ((line[x] | 0xFF000000) != (ground | 0xFF000000)) {
-                ink.box |= QRect(int(x / dpr), int(y / dpr), 1, 1);
-                // Only fully covered pixels tell the text colour; edges blend.
-                ink.colours << (line[x] | 0xFF000000);
-            }
-    }
-    return ink;
+    return Image_Ink(image, Colour_ToQColor(background).rgb());
 }
 
 bool hasColour(const Ink& ink, Colour c)

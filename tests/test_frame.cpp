@@ -12,6 +12,7 @@
 #include "info/form8.h"
 #include "ranking/form6.h"
 #include "support/fixture.h"
+#include "support/pictures.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -358,11 +359,7 @@ private slots:
                 label->setText(number);
                 const QImage picture = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
                 const QRgb ground = picture.pixel(inside.center().x(), inside.top());
-                QRect ink;
-                for (int y = inside.top(); y <= inside.bottom(); ++y)
-                    for (int x = inside.left(); x <= inside.right(); ++x)
-                        if (picture.pixel(x, y) != ground)
-                            ink |= QRect(x, y, 1, 1);
+                const QRect ink = Image_Ink(picture.copy(inside), ground).box.translated(inside.topLeft());
                 QVERIFY2(!ink.isEmpty(), qPrintable(number));
                 QVERIFY2(inside.adjusted(4, 4, -4, -4).contains(ink),
                          qPrintable(QStringLiteral("%1 on %2: ink in %3,%4 %5x%6, the label's inside %7x%8")
