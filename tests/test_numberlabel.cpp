@@ -21,10 +21,8 @@ struct Look {
 // A label set up as the playing screens set up theirs.
 void Label_Setup(QLabel& label, const Look& look)
 {
-    label.setTextFormat(Qt::PlainText);
-    label.setAlignment(Qt::AlignCenter);
-    label.setStyleSheet(QStringLiteral("QLabel { border: 1px solid #7c8799; }"));
-    QFont font = NumberLabel_Font(look.points);
+    NumberLabel_Setup(&label, look.points);
+    QFont font = label.font();
     font.setItalic(look.italic);
     font.setLetterSpacing(QFont::AbsoluteSpacing, look.spacing);
     label.setFont(font);

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
 QFont NumberLabel_Font(qreal points)
 {
     // The label is as wide as its window, 298 pixels inside. The installed
@@ -30,6 +32,17 @@ QFont NumberLabel_Font(qreal points)
     if (widest > half)
         font.setStretch(int(std::floor(100 * half / widest)));
     return font;
+}
+
+} // namespace
+
+void NumberLabel_Setup(QLabel* label, qreal points)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    // A neutral border: the text colour alone tells the sign.
+    label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #7c8799; }"));
+    label->setFont(NumberLabel_Font(points));
 }
 
 NumberLabel::NumberLabel(QWidget* parent)

@@ -10,9 +10,11 @@
 
 class QPainter;
 
-// The number label's font: the proportional gothic at `points`, narrowed
-// until its widest digit is half as wide as the font is high.
-QFont NumberLabel_Font(qreal points);
+// How the playing screens' number label looks, but for its colours: plain
+// text, centred, a thin border, and the proportional gothic at `points`,
+// narrowed until its widest digit is half as wide as the font is high.
+// Taken by any QLabel, so that one can be compared with a NumberLabel.
+void NumberLabel_Setup(QLabel* label, qreal points);
 
 class NumberLabel : public QLabel {
     Q_OBJECT

@@ -59,11 +59,7 @@ PlayScreen::~PlayScreen() = default;
 QLabel* PlayScreen::Label1_Create(qreal pointSize)
 {
     auto* label = new NumberLabel(this);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    // A neutral border: the text colour alone tells the sign.
-    label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #7c8799; }"));
-    label->setFont(NumberLabel_Font(pointSize));
+    NumberLabel_Setup(label, pointSize);
     Art_SetColours(label, Colour_ToQColor(Layout_Green), Colour_ToQColor(Layout_Black));
     label->setAccessibleName(QStringLiteral("数値表示"));
     label->installEventFilter(this);
