@@ -49,6 +49,11 @@ int saveLoop(const QString& what, const QString& folder)
     Module1::AppDir_Set(folder);
     PrintingDesktop desktop;
     Desktop_Install(&desktop);
+    // Says when it saves, so that the kill is timed from here and not from
+    // the process's start, which under AddressSanitizer alone can take
+    // longer than the longest wait before the kill.
+    std::fputs("saving\n", stdout);
+    std::fflush(stdout);
     for (quint64 n = 0;; ++n) {
         if (what == QLatin1String("settings")) {
             Module1::Settings = n % 2 ? SettingsB : SettingsA;
@@ -109,7 +114,8 @@ private slots:
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(), {"--save-loop", what, dir.path()});
             QVERIFY(child.waitForStarted());
-            QTest::qSleep(int(QRandomGenerator::global()->bounded(2, 25)));
+            QVERIFY2(child.waitForReadyRead(10000), qPrintable(QStringLiteral("trial %1: the child never saved").arg(trial)));
+            QTest::qSleep(int(QRandomGenerator::global()->bounded(1, 20)));
             ::kill(pid_t(child.processId()), SIGKILL);
             QVERIFY(child.waitForFinished(5000));
             QFile f(path);
