@@ -5,6 +5,7 @@
 #include "support/fixture.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QtTest>
 
 namespace {
@@ -31,12 +32,13 @@ void Label_Setup(QLabel& label, const Look& look)
     label.setText(look.caption);
 }
 
-QImage Label_Picture(QWidget& label, qreal ratio = 1)
+// The label drawn at `at` in a picture of `ratio` device pixels to a pixel.
+QImage Label_Picture(QWidget& label, qreal ratio = 1, QPoint at = {})
 {
-    QImage picture(label.size() * ratio, QImage::Format_RGB32);
+    QImage picture((label.size() + QSize(at.x(), at.y())) * ratio, QImage::Format_RGB32);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::white);
-    label.render(&picture);
+    label.render(&picture, at);
     return picture;
 }
 
@@ -56,9 +58,21 @@ class NumberLabelTest : public QObject {
 private slots:
     // One label through a run of captions, colours, sizes and fonts, each
     // drawn twice (from new pictures, then from kept ones) and compared
-    // with a QLabel that looks the same.
+    // with a QLabel that looks the same; at one and at two device pixels to
+    // a pixel (a screen at 200%), at the corner of its window and inside it.
+    void drawsWhatQLabelDraws_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("100%") << 1.0 << QPoint();
+        QTest::newRow("100%, inside") << 1.0 << QPoint(7, 3);
+        QTest::newRow("200%") << 2.0 << QPoint();
+        QTest::newRow("200%, inside") << 2.0 << QPoint(5, 9);
+    }
     void drawsWhatQLabelDraws()
     {
+        QFETCH(qreal, ratio);
+        QFETCH(QPoint, at);
         const QColor red(Qt::red), blue(Qt::blue), green(0x12, 0xa4, 0x77);
         const QSize wide(300, 120), challenge(300, 110);
         const QList<Look> steps = {
@@ -81,9 +95,9 @@ private slots:
             QLabel plain;
             Label_Setup(plain, step);
             Label_Setup(label, step);
-            const QImage want = Label_Picture(plain);
+            const QImage want = Label_Picture(plain, ratio, at);
             for (int pass = 0; pass < 2; ++pass) {
-                const QImage got = Label_Picture(label);
+                const QImage got = Label_Picture(label, ratio, at);
                 QVERIFY2(got == want, qPrintable(QStringLiteral("\"%1\" in %7 at %2 pt%6, %3 wide, pass %4: %5 pixels differ")
                                                      .arg(step.caption).arg(step.points).arg(step.size.width())
                                                      .arg(pass).arg(Pixels_Differing(got, want)).arg(step.italic ? " italic" : "", step.colour.name())));
@@ -91,7 +105,9 @@ private slots:
         }
     }
 
-    // On a screen of another pixel ratio the label draws as QLabel does.
+    // On a screen of any pixel ratio the label draws as QLabel does. At a
+    // whole ratio it keeps pictures of that ratio's own; at 150% the device
+    // pixels do not fall on whole pixels, and it keeps none.
     void scaledAsQLabel()
     {
         const Look look{"90210", Qt::red, QSize(300, 120)};
@@ -99,9 +115,26 @@ private slots:
         NumberLabel label;
         Label_Setup(plain, look);
         Label_Setup(label, look);
-        for (qreal ratio : {1.5, 2.0})
-            QVERIFY2(Label_Picture(label, ratio) == Label_Picture(plain, ratio), qPrintable(QString::number(ratio)));
-        QCOMPARE(label.Glyphs_Kept(), 0);
+        const std::pair<qreal, int> ratios[] = {{1.5, 0}, {2.0, 5}, {3.0, 10}, {1.0, 15}, {2.0, 15}};
+        for (const auto& [ratio, kept] : ratios) {
+            QVERIFY2(Label_Picture(label, ratio, QPoint(3, 1)) == Label_Picture(plain, ratio, QPoint(3, 1)),
+                     qPrintable(QString::number(ratio)));
+            QCOMPARE(label.Glyphs_Kept(), kept);
+        }
+        // Scaled by the painter it is drawn with rather than by its device.
+        const auto throughPainter = [](QWidget& w) {
+            QImage picture(w.size() * 2, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            QPainter p(&picture);
+            p.translate(4, 2);
+            p.scale(2, 2);
+            w.render(&p);
+            return picture;
+        };
+        QVERIFY(throughPainter(label) == throughPainter(plain));
+        // Partly off its device, and far into one.
+        for (QPoint at : {QPoint(-40, -30), QPoint(NumberLabel::DeviceMax - 100, 2)})
+            QVERIFY2(Label_Picture(label, 1, at) == Label_Picture(plain, 1, at), qPrintable(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y())));
     }
 
     // A picture is kept for each glyph, place and colour, drawn once and

@@ -74,11 +74,23 @@ bool NumberLabel::Digits_Paint(QPainter& painter)
     for (QChar c : caption)
         if (c < u'0' || c > u'9')
             return false;
-    // On whole pixels only: scaled (a screen of another pixel ratio), the
-    // glyphs would be filled at other fractions of a pixel.
+    // On whole device pixels only, at a whole pixel ratio (a screen at 200%
+    // has two device pixels to a pixel). The pictures are laid on device
+    // pixels one to one; at 150% they would fall between them.
     const QTransform device = painter.deviceTransform();
-    if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx()) ||
-        device.dy() != std::floor(device.dy()))
+    const qreal scale = device.m11();
+    if (device.type() > QTransform::TxScale || device.m22() != scale || scale < 1 || scale != std::floor(scale) ||
+        device.dx() != std::floor(device.dx()) || device.dy() != std::floor(device.dy()))
+        return false;
+    const int s = int(scale);
+    // Drawn with the scale undone, a picture's pixels are the device's.
+    const QTransform unscaled = QTransform::fromScale(1.0 / s, 1.0 / s);
+    if ((unscaled * device).type() > QTransform::TxTranslate)
+        return false;
+    // A picture is made as large as the device, as far as the label reaches
+    // into it: within reason.
+    const QRect onDevice = device.mapRect(QRectF(rect())).toAlignedRect();
+    if (onDevice.right() >= DeviceMax || onDevice.bottom() >= DeviceMax)
         return false;
 
     // Laid out as QPainter::drawText lays out one centred line.
@@ -113,12 +125,13 @@ bool NumberLabel::Digits_Paint(QPainter& painter)
     const QList<QPointF> positions = run.positions();
     for (qsizetype i = 0; i < indexes.size(); ++i) {
         const QPointF at = origin + positions[i];
-        const Key key{indexes[i], colour.rgba(), qRound(at.x() * Steps), qRound(at.y() * Steps)};
+        const QPointF there = device.map(at);
+        const Key key{indexes[i], colour.rgba(), qRound(there.x() * Steps), qRound(there.y() * Steps), s};
         auto found = glyphs.constFind(key);
         if (found == glyphs.constEnd()) {
             if (glyphs.size() >= GlyphsMax)
                 glyphs.clear();
-            found = glyphs.insert(key, Glyph_Make(indexes[i], colour, at));
+            found = glyphs.insert(key, Glyph_Make(indexes[i], colour, at, device));
         }
         // A copy: inserting may move the kept ones.
         placed.append(*found);
@@ -126,9 +139,10 @@ bool NumberLabel::Digits_Paint(QPainter& painter)
 
     // The fill clips to the label's contents, and two glyphs inking one
     // pixel would add their coverage there: the label draws those itself.
+    const QRect inside(area.topLeft() * s, area.size() * s);
     for (qsizetype i = 0; i < placed.size(); ++i) {
         const QRect box(placed[i].at, placed[i].picture.size());
-        if (!placed[i].picture.isNull() && !area.contains(box))
+        if (!placed[i].picture.isNull() && !inside.contains(box))
             return false;
         for (qsizetype j = 0; j < i; ++j)
             if (box.intersects(QRect(placed[j].at, placed[j].picture.size())))
@@ -136,23 +150,29 @@ bool NumberLabel::Digits_Paint(QPainter& painter)
     }
 
     drawFrame(&painter);
+    painter.setWorldTransform(unscaled, true);
     for (const Glyph& g : placed)
         if (!g.picture.isNull())
             painter.drawImage(g.at, g.picture);
     return true;
 }
 
-NumberLabel::Glyph NumberLabel::Glyph_Make(quint32 index, QColor colour, QPointF at) const
+NumberLabel::Glyph NumberLabel::Glyph_Make(quint32 index, QColor colour, QPointF at, const QTransform& device) const
 {
-    // Drawn where the label draws it, in a picture as large as the label:
-    // the fill's rounding depends on where in its device a curve lies, and
-    // the same glyph filled a few pixels elsewhere differs in a pixel or
-    // two along its curves.
-    QImage blank(size(), QImage::Format_ARGB32_Premultiplied);
-    blank.fill(Qt::transparent);
-    QImage picture = blank.copy();
+    // Filled exactly as the label fills it on its device: the fill's
+    // rounding depends on where on the device a curve lies, and the same
+    // glyph filled a few pixels elsewhere, or at the corner of a picture
+    // of its own, differs in a pixel or two along its curves by a level or
+    // two. So the picture reaches from the device's corner to the label's
+    // far corner, and the glyph is drawn through the same transform.
+    const QRect onDevice = device.mapRect(QRectF(rect())).toAlignedRect();
+    QImage picture(onDevice.right() + 1, onDevice.bottom() + 1, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return {};
+    picture.fill(Qt::transparent);
     {
         QPainter p(&picture);
+        p.setWorldTransform(device);
         p.setPen(colour);
         QGlyphRun one;
         one.setRawFont(rawFont);
@@ -160,9 +180,12 @@ NumberLabel::Glyph NumberLabel::Glyph_Make(quint32 index, QColor colour, QPointF
         one.setPositions({QPointF(0, 0)});
         p.drawGlyphRun(at, one);
     }
-    // Where the glyph inked the transparent picture.
-    const QRect ink = Pixels_ChangedBox(blank, picture);
+    // Where the glyph inked the label's part of the transparent picture.
+    const QImage part = picture.copy(onDevice);
+    QImage blank(part.size(), part.format());
+    blank.fill(Qt::transparent);
+    const QRect ink = Pixels_ChangedBox(blank, part);
     if (ink.isNull())
         return {};
-    return {picture.copy(ink), ink.topLeft()};
+    return {part.copy(ink), ink.topLeft()};
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QRawFont>
 #include <QRgb>
+#include <QTransform>
 
 class QPainter;
 
@@ -27,31 +28,38 @@ public:
     // At most this many are kept; past that they are drawn anew.
     static constexpr int GlyphsMax = 160;
 
+    // How far into its device, in device pixels, the label may reach to be
+    // drawn from pictures: each is made on a picture that large.
+    static constexpr int DeviceMax = 8192;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     // Draws the caption as QLabel would, from the glyph pictures; false
-    // where it cannot (anything but digits, a scaled or disabled label,
-    // glyphs that would touch), and nothing has been drawn then.
+    // where it cannot (anything but digits, a label scaled by other than a
+    // whole factor, a disabled label, glyphs that would touch), and nothing
+    // has been drawn then.
     bool Digits_Paint(QPainter& painter);
 
     struct Key {
         quint32 glyph;
         QRgb colour;
-        // Where the glyph's origin lies in the label, in 256ths of a pixel:
-        // layouts place glyphs on 64ths, and centring halves that.
+        // Where the glyph's origin lies on the device, in 256ths of a device
+        // pixel: layouts place glyphs on 64ths, and centring halves that.
         int x, y;
+        int scale;  // device pixels to a pixel
         bool operator==(const Key&) const = default;
     };
-    friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.glyph, k.colour, k.x, k.y); }
+    friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.glyph, k.colour, k.x, k.y, k.scale); }
     static constexpr int Steps = 256;
     struct Glyph {
-        QImage picture;  // premultiplied, only the box of its ink
-        QPoint at;       // the picture's corner in the label
+        QImage picture;  // premultiplied, only the box of its ink, in device pixels
+        QPoint at;       // the picture's corner, in device pixels from the label's
     };
-    // The glyph `index` drawn in `colour` with its origin at `at`.
-    Glyph Glyph_Make(quint32 index, QColor colour, QPointF at) const;
+    // The glyph `index` drawn in `colour` with its origin at `at`, on a
+    // device that the label is drawn on through `device`.
+    Glyph Glyph_Make(quint32 index, QColor colour, QPointF at, const QTransform& device) const;
 
     // The font the pictures were drawn in; another one drops them.
     QRawFont rawFont;
