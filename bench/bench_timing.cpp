@@ -655,13 +655,36 @@ int main(int argc, char** argv)
         }
         const double med = Bench_Quantile(whole, 0.5);
         const bool ok = check(med <= 0.5);
-        std::printf("number tick with its repaint: median %.3f ms (<= 0.5) %s; p99 %.3f ms\n", med, ok ? "ok" : "OVER",
+        const qreal ratio = f->devicePixelRatio();
+        std::printf("number tick with its repaint%s: median %.3f ms (<= 0.5) %s; p99 %.3f ms\n",
+                    ratio == 1 ? "" : qPrintable(QStringLiteral(" at %1%").arg(ratio * 100)), med, ok ? "ok" : "OVER",
                     Bench_Quantile(whole, 0.99));
         const double sum = timed.colour + timed.cue + timed.caption;
         const double tickWork = std::accumulate(whole.begin(), whole.end(), 0.0) - std::accumulate(repaint.begin(), repaint.end(), 0.0);
         std::printf("   per tick: repaint %.3f, caption %.3f, colour %.3f, sound command %.3f, drawing the number %.3f ms\n",
                     Bench_Quantile(repaint, 0.5), timed.caption / ticks, timed.colour / ticks, timed.cue / ticks,
                     (tickWork - sum) / ticks);
+        // The same on a screen at 200%, as on most laptops: four device
+        // pixels to each pixel of the label. A process of its own, since the
+        // ratio is set when the toolkit starts.
+        if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+            QProcess scaled;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+            env.insert(QStringLiteral("KELVORA_BENCH_PARTS"), QStringLiteral("tick"));
+            scaled.setProcessEnvironment(env);
+            scaled.start(self, {});
+            const bool done = scaled.waitForFinished(120000);
+            const QList<QByteArray> lines = scaled.readAllStandardOutput().split('\n');
+            bool printed = false;
+            for (const QByteArray& line : lines)
+                if (line.startsWith("number tick") || line.startsWith("   per tick")) {
+                    std::printf("%s\n", line.constData());
+                    printed = true;
+                }
+            if (!check(done && printed && scaled.exitStatus() == QProcess::NormalExit && scaled.exitCode() == 0) && !printed)
+                std::printf("number tick at 200%%: not measured (%s)\n", qPrintable(scaled.errorString()));
+        }
     }
 
     // ---- onsets, idle and busy, label and display, each beside a bare timer
