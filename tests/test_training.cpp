@@ -8,6 +8,7 @@
 #include "core/random.h"
 #include "game/form1.h"
 #include "game/form5.h"
+#include "game/numberlabel.h"
 #include "support/fixture.h"
 
 #include <QAction>
@@ -369,6 +370,41 @@ private slots:
         // Frames of different numbers differ, so the comparison sees them.
         QVERIFY(shown[0] == shown[1] || handed[0] != handed[1]);
         QVERIFY(f->Label1->updatesEnabled());
+    }
+
+    // After each deadline the toolkit repaints the label in its window all
+    // the same: that repaint gives the very pixels of the frame handed over,
+    // from the glyph pictures the frame was drawn from.
+    void theLabelsRepaintKeepsTheHandedFrame()
+    {
+        AppFixture app;
+        Form1* f = openTraining(app);
+        auto* label = qobject_cast<NumberLabel*>(f->Label1);
+        QVERIFY(label);
+        f->Combo1->setCurrentText("5");
+        f->Combo2->setCurrentText("6");
+        f->Combo3->setCurrentText("0.1");
+        const auto inWindow = [f] {
+            const QRect r(f->Label1->mapTo(f, QPoint(0, 0)), f->Label1->size());
+            return f->screen()->grabWindow(f->winId(), r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        int presented = 0, madeByRepaint = 0;
+        QStringList differing;
+        connect(f, &PlayScreen::Presented, f, [&] {
+            const QImage handed = inWindow();
+            const int kept = label->Glyphs_Kept();
+            f->Label1->repaint();
+            madeByRepaint += label->Glyphs_Kept() - kept;
+            if (inWindow() != handed)
+                differing << f->Label1->text();
+            if (++presented == 6)
+                f->Timer1->stop();
+        });
+        Rnd_Seed(11);
+        f->Command1->click();
+        QTRY_COMPARE_WITH_TIMEOUT(presented, 6, 3000);
+        QCOMPARE(differing, QStringList());
+        QCOMPARE(madeByRepaint, 0);
     }
 
     // Sound off: a round sends nothing to the device; leaving still closes it.

@@ -132,12 +132,22 @@ void PlayScreen::Handover_Prepare()
     // the label anew takes a few tens of microseconds from its kept glyph
     // pictures, but about 0.15 ms more for each picture it has
     // to make, and more after a second of nothing with the caches gone cold.
+    // It is drawn where the label lies in its window, on a picture reaching
+    // from the window's corner: the label then fills its glyphs at the very
+    // device positions its own repaint in the window does, so the two give
+    // the same pixels and share the label's kept pictures.
     const qreal dpr = Label1->devicePixelRatioF();
-    const QSize pixels = (QSizeF(Label1->size()) * dpr).toSize();
-    if (frame.size() != pixels)
-        frame = QImage(pixels, QImage::Format_RGB32);
+    const QPoint at = Label1->mapTo(Label1->window(), QPoint(0, 0));
+    const QSize pixels = (QSizeF(Label1->size() + QSize(at.x(), at.y())) * dpr).toSize();
+    if (frameWhole.size() != pixels)
+        frameWhole = QImage(pixels, QImage::Format_RGB32);
+    frameWhole.setDevicePixelRatio(dpr);
+    Label1->render(&frameWhole, at);
+    // The label's part of it, without a copy.
+    const QRect part = QRect(QPointF(at * dpr).toPoint(), (QSizeF(Label1->size()) * dpr).toSize()) & frameWhole.rect();
+    frame = QImage(frameWhole.constScanLine(part.y()) + qsizetype(part.x()) * 4, part.width(), part.height(),
+                   frameWhole.bytesPerLine(), frameWhole.format());
     frame.setDevicePixelRatio(dpr);
-    Label1->render(&frame);
     frameReady = true;
     // The window system's wait for the last frame, and the display's
     // number put into its window's buffer, both before the deadline.

@@ -85,7 +85,10 @@ private:
 
     ScreenId self;
     // The label as it will look at the coming deadline, drawn at the tick's
-    // timeout; ready until the label changes again.
+    // timeout; ready until the label changes again. Drawn on `frameWhole`,
+    // as large as the window up to the label's far corner; `frame` is the
+    // label's part of it.
+    QImage frameWhole;
     QImage frame;
     bool frameReady = false;
     bool presentingFrame = false;
