@@ -131,7 +131,7 @@ bool NumberLabel::Digits_Paint(QPainter& painter)
         if (found == glyphs.constEnd()) {
             if (glyphs.size() >= GlyphsMax)
                 glyphs.clear();
-            found = glyphs.insert(key, Glyph_Make(indexes[i], colour, at, device));
+            found = glyphs.insert(key, Glyph_Make(indexes[i], colour, at, device, onDevice));
         }
         // A copy: inserting may move the kept ones.
         placed.append(*found);
@@ -157,7 +157,8 @@ bool NumberLabel::Digits_Paint(QPainter& painter)
     return true;
 }
 
-NumberLabel::Glyph NumberLabel::Glyph_Make(quint32 index, QColor colour, QPointF at, const QTransform& device) const
+NumberLabel::Glyph NumberLabel::Glyph_Make(quint32 index, QColor colour, QPointF at, const QTransform& device,
+                                            const QRect& onDevice) const
 {
     // Filled exactly as the label fills it on its device: the fill's
     // rounding depends on where on the device a curve lies, and the same
@@ -165,7 +166,6 @@ NumberLabel::Glyph NumberLabel::Glyph_Make(quint32 index, QColor colour, QPointF
     // of its own, differs in a pixel or two along its curves by a level or
     // two. So the picture reaches from the device's corner to the label's
     // far corner, and the glyph is drawn through the same transform.
-    const QRect onDevice = device.mapRect(QRectF(rect())).toAlignedRect();
     QImage picture(onDevice.right() + 1, onDevice.bottom() + 1, QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
         return {};

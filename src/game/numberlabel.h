@@ -58,8 +58,9 @@ private:
         QPoint at;       // the picture's corner, in device pixels from the label's
     };
     // The glyph `index` drawn in `colour` with its origin at `at`, on a
-    // device that the label is drawn on through `device`.
-    Glyph Glyph_Make(quint32 index, QColor colour, QPointF at, const QTransform& device) const;
+    // device that the label is drawn on through `device`, where the label
+    // covers `onDevice`.
+    Glyph Glyph_Make(quint32 index, QColor colour, QPointF at, const QTransform& device, const QRect& onDevice) const;
 
     // The font the pictures were drawn in; another one drops them.
     QRawFont rawFont;
