@@ -34,14 +34,13 @@ bool comparable(QImage::Format format)
         || format == QImage::Format_ARGB32_Premultiplied;
 }
 
-// A view of `part` of `image`, sharing its pixels.
-QImage viewOf(const QImage& image, const QRect& part)
+} // namespace
+
+QImage Image_View(const QImage& image, const QRect& part)
 {
     const uchar* bits = image.constBits() + qsizetype(part.y()) * image.bytesPerLine() + qsizetype(part.x()) * 4;
     return QImage(bits, part.width(), part.height(), image.bytesPerLine(), image.format());
 }
-
-} // namespace
 
 QRect Pixels_ChangedBox(const QImage& before, const QImage& after)
 {
@@ -114,7 +113,7 @@ std::optional<QRect> Window_CopyAhead(QWidget* widget, const QRect& part, const 
     if (buffer && buffer->devicePixelRatio() == 1 && source.devicePixelRatio() == 1
         && buffer->rect().contains(target) && source.rect().contains(part)
         && comparable(buffer->format()) && comparable(source.format())) {
-        const QRect box = Pixels_ChangedBox(viewOf(*buffer, target), viewOf(source, part));
+        const QRect box = Pixels_ChangedBox(Image_View(*buffer, target), Image_View(source, part));
         changed = box.isEmpty() ? QRect() : box.translated(part.topLeft());
     }
     // Elsewhere the buffer holds these pixels already.

@@ -36,6 +36,11 @@ std::optional<QRect> Window_CopyAhead(QWidget* widget, const QRect& part, const 
 // size (hidden or resized since): the part must then be repainted instead.
 bool Window_Flush(QWidget* widget, const QRect& part);
 
+// A view of `part` of `image` (in its pixels, which must be 32-bit, and
+// `part` inside it), sharing its pixels without a copy: valid while `image`
+// keeps them, and read-only.
+QImage Image_View(const QImage& image, const QRect& part);
+
 // The smallest box that holds every pixel where `after` differs from
 // `before` (two images of one size); empty when none does. Pixels of the
 // 32-bit RGB formats compare by their bytes, so an opaque pixel equals

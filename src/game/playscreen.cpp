@@ -130,8 +130,8 @@ void PlayScreen::Handover_Prepare()
     // The label's next frame, drawn now off screen: at the deadline it is
     // only copied, which takes the same few microseconds every tick. Drawing
     // the label anew takes a few tens of microseconds from its kept glyph
-    // pictures, but about 0.15 ms more for each picture it has
-    // to make, and more after a second of nothing with the caches gone cold.
+    // pictures, but about 0.15 ms more for each picture it has to make, and
+    // more after a second of nothing with the caches gone cold.
     // It is drawn where the label lies in its window, on a picture reaching
     // from the window's corner: the label then fills its glyphs at the very
     // device positions its own repaint in the window does, so the two give
@@ -144,9 +144,7 @@ void PlayScreen::Handover_Prepare()
     frameWhole.setDevicePixelRatio(dpr);
     Label1->render(&frameWhole, at);
     // The label's part of it, without a copy.
-    const QRect part = QRect(QPointF(at * dpr).toPoint(), (QSizeF(Label1->size()) * dpr).toSize()) & frameWhole.rect();
-    frame = QImage(frameWhole.constScanLine(part.y()) + qsizetype(part.x()) * 4, part.width(), part.height(),
-                   frameWhole.bytesPerLine(), frameWhole.format());
+    frame = Image_View(frameWhole, QRect(QPointF(at * dpr).toPoint(), (QSizeF(Label1->size()) * dpr).toSize()) & frameWhole.rect());
     frame.setDevicePixelRatio(dpr);
     frameReady = true;
     // The window system's wait for the last frame, and the display's
