@@ -52,7 +52,7 @@ Form7* drawn(const QString& maxText)
 // What the window holds, as the window system has been handed it.
 QImage windowBuffer(Form7* display)
 {
-    return display->screen()->grabWindow(display->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    return Window_Picture(display);
 }
 
 // What a screen shows of a window: only what the window has handed over.
@@ -424,7 +424,7 @@ private slots:
             if (!display || f->Round.Tick > f->Round.Count)
                 return;
             shown << Module1::MaxText;
-            handed << display->screen()->grabWindow(display->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            handed << windowBuffer(display);
             drawn << display->Canvas().convertToFormat(QImage::Format_RGB32);
             if (shown.size() == 3)
                 f->Timer1->stop();

@@ -10,6 +10,7 @@
 #include "game/form5.h"
 #include "game/numberlabel.h"
 #include "support/fixture.h"
+#include "support/pictures.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -332,10 +333,7 @@ private slots:
         // Connected after the screen's own handlers: armed once the tick has
         // drawn, disarmed once its number has been handed over.
         // What the window's buffer holds where the label is.
-        const auto inWindow = [f] {
-            const QRect r(f->Label1->mapTo(f, QPoint(0, 0)), f->Label1->size());
-            return f->screen()->grabWindow(f->winId(), r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(QImage::Format_RGB32);
-        };
+        const auto inWindow = [f] { return Window_Picture(f, QRect(f->Label1->mapTo(f, QPoint(0, 0)), f->Label1->size())); };
         // Once a tick has drawn its number, the buffer still holds the one
         // before: the window system could show the buffer at any moment.
         QList<QImage> beforeDeadline;
@@ -384,10 +382,7 @@ private slots:
         f->Combo1->setCurrentText("5");
         f->Combo2->setCurrentText("6");
         f->Combo3->setCurrentText("0.1");
-        const auto inWindow = [f] {
-            const QRect r(f->Label1->mapTo(f, QPoint(0, 0)), f->Label1->size());
-            return f->screen()->grabWindow(f->winId(), r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(QImage::Format_RGB32);
-        };
+        const auto inWindow = [f] { return Window_Picture(f, QRect(f->Label1->mapTo(f, QPoint(0, 0)), f->Label1->size())); };
         int presented = 0, madeByRepaint = 0;
         QStringList differing;
         connect(f, &PlayScreen::Presented, f, [&] {

@@ -1,5 +1,9 @@
 #include "support/pictures.h"
 
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
 Ink Image_Ink(const QImage& image, QRgb ground)
 {
     Ink ink;
@@ -15,4 +19,10 @@ Ink Image_Ink(const QImage& image, QRgb ground)
             }
     }
     return ink;
+}
+
+QImage Window_Picture(QWidget* window, const QRect& part)
+{
+    const QRect r = part.isNull() ? QRect(0, 0, -1, -1) : part;
+    return window->screen()->grabWindow(window->winId(), r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(QImage::Format_RGB32);
 }

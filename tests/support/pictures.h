@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QSet>
 
+class QWidget;
+
 // The box of every pixel that is not the ground colour, in the picture's
 // own units (device-independent pixels), and the colours found there.
 struct Ink {
@@ -11,3 +13,7 @@ struct Ink {
     QSet<QRgb> colours;
 };
 Ink Image_Ink(const QImage& image, QRgb ground);
+
+// What the window system has been handed of `window`, or of its `part` (in
+// the window's coordinates), in 32-bit RGB.
+QImage Window_Picture(QWidget* window, const QRect& part = QRect());
