@@ -16,6 +16,7 @@
 #include "support/pictures.h"
 
 #include <QComboBox>
+#include <QExposeEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -316,9 +318,12 @@ private slots:
     }
 
     // Only the box of the pixels that changed is handed over, and after every
-    // number what has been handed over is exactly what was drawn: also
-    // when the window was repainted (uncovered) between making the number
-    // ready and its deadline, in part or whole, made ready again or not.
+    // number what has been handed over is exactly what was drawn. Also when
+    // the window was uncovered, in part or whole, between making the number
+    // ready and its deadline, whether the toolkit repainted that part or
+    // handed its buffer over as it was, and whether the number was made
+    // ready again or not: until the deadline the screen goes on showing the
+    // number before.
     void handedOverBoxKeepsTheScreenRight()
     {
         AppFixture app;
@@ -329,23 +334,30 @@ private slots:
         QCOMPARE(screen.shown, display->Canvas());
         const QRect all = display->rect();
         const QRect leftHalf(0, 0, all.width() / 2, all.height());
+        enum Uncover { None, Repaint, Expose };
         struct Step {
             QString text;
+            Uncover how;
             QRect exposed;
             bool readyAgain;
         };
         const QList<Step> steps = {
-            {"12345", {}, false},
-            {"12345", {}, false},
-            {"12395", {}, false},
-            {"-12395", {}, false},
-            {"8", leftHalf, true},
-            {"-47", leftHalf, false},
-            {"90210", all, true},
-            {"-3", all, false},
-            {"", {}, false},
-            {"77777", leftHalf, true},
-            {"71717", {}, false},
+            {"12345", None, {}, false},
+            {"12345", None, {}, false},
+            {"12395", None, {}, false},
+            {"-12395", None, {}, false},
+            {"8", Repaint, leftHalf, true},
+            {"-47", Repaint, leftHalf, false},
+            {"90210", Repaint, all, true},
+            {"-3", Repaint, all, false},
+            {"", None, {}, false},
+            {"77777", Repaint, leftHalf, true},
+            {"71717", None, {}, false},
+            {"4321", Expose, leftHalf, true},
+            {"-4321", Expose, all, false},
+            {"56", Expose, all, true},
+            {"", Expose, leftHalf, false},
+            {"-99999", None, {}, false},
         };
         // A timed tick's drawing, made ready ahead of its deadline.
         const auto ready = [display](const QString& text) {
@@ -359,9 +371,15 @@ private slots:
             const QString name = QStringLiteral("\"%1\" after \"%2\"").arg(step.text, Module1::MaxText);
             const QImage before = display->Canvas().copy();
             ready(step.text);
-            if (!step.exposed.isEmpty()) {
+            if (step.how == Repaint) {
                 display->repaint(step.exposed);
+            } else if (step.how == Expose) {
+                QExposeEvent exposure{QRegion(step.exposed)};
+                QCoreApplication::sendEvent(display->windowHandle(), &exposure);
+            }
+            if (step.how != None) {
                 screen.take(windowBuffer(display), step.exposed);
+                QVERIFY2(screen.shown == before, qPrintable(name + " reached the screen before its deadline"));
                 if (step.readyAgain)
                     QCoreApplication::processEvents();
             }
@@ -369,9 +387,9 @@ private slots:
             const QRect handed = display->HandedOver();
             screen.take(windowBuffer(display), handed);
             QVERIFY2(screen.shown == display->Canvas(), qPrintable(name + " left other pixels on the screen"));
-            if (!step.exposed.isEmpty())
+            if (step.how != None)
                 continue;
-            // Without a repaint in between, exactly the changed pixels' box.
+            // Without an uncovering in between, exactly the changed pixels' box.
             QCOMPARE(handed, Pixels_ChangedBox(before, display->Canvas()));
         }
         // The same number again changes nothing; one digit of five changes

@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -39,7 +40,7 @@ Form7::Form7()
     setGeometry(screenRect());
     canvas = Display_Device(covered, screenRect().size());
     canvas.fill(Colour_ToQColor(back));
-    canvasGround = back;
+    drawn.ground = back;
 }
 
 Form7::~Form7()
@@ -70,12 +71,14 @@ void Form7::SetBackColor(Colour colour)
 
 void Form7::Cls()
 {
+    Shown_Keep();
     // Only what the last drawing touched needs erasing, unless the ground
     // itself changed.
     QRect erased = inked;
-    if (canvasGround != back) {
+    drawn.letters.clear();
+    if (drawn.ground != back) {
         canvas.fill(Colour_ToQColor(back));
-        canvasGround = back;
+        drawn.ground = back;
         erased = rect();
     } else if (!inked.isEmpty()) {
         QPainter p(&canvas);
@@ -98,6 +101,8 @@ void Form7::ShowFull()
     if (isVisible())
         return;
     show();
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
     // Painted whole at once (a number not yet due stays hidden): the window
     // system's buffer is then in place before the first number is handed
     // over, which would otherwise pay for it.
@@ -131,11 +136,14 @@ void Form7::catch_()
         return;
 
     const QPointF baseline(x, y + metrics.ascent());
+    Shown_Keep();
+    const Lettering lettering{text, f, Colour_ToQColor(fore), baseline};
     QPainter p(&canvas);
-    p.setFont(f);
-    p.setPen(Colour_ToQColor(fore));
-    p.drawText(baseline, text);
+    p.setFont(lettering.font);
+    p.setPen(lettering.colour);
+    p.drawText(lettering.baseline, lettering.text);
     p.end();
+    drawn.letters.append(lettering);
     // The glyphs' own box, with a margin for antialiasing, clipped to the screen.
     const QRect ink = metrics.boundingRect(text).translated(baseline).toAlignedRect().adjusted(-4, -4, 4, 4) & rect();
     inked |= ink;
@@ -197,6 +205,60 @@ void Form7::drawCanvas(QPainter& p, const QRect& part) const
     p.drawImage(part, canvas, QRectF(part.topLeft() * dpr, part.size() * dpr));
 }
 
+void Form7::Shown_Keep()
+{
+    if (holding && unshown.isEmpty())
+        shown = drawn;
+}
+
+void Form7::drawShown(QPainter& p, const QRect& part) const
+{
+    if (shown.letters.isEmpty()) {
+        p.fillRect(part, Colour_ToQColor(shown.ground));
+        return;
+    }
+    // Drawn again as catch_ drew it, on a device of the canvas's kind, so
+    // that the glyphs get the very pixels they got there.
+    QImage picture = Display_Device(covered, part.size());
+    picture.fill(Colour_ToQColor(shown.ground));
+    QPainter q(&picture);
+    q.translate(-part.topLeft());
+    for (const Lettering& l : shown.letters) {
+        q.setFont(l.font);
+        q.setPen(l.colour);
+        q.drawText(l.baseline, l.text);
+    }
+    q.end();
+    p.drawImage(part.topLeft(), picture);
+}
+
+void Form7::Prepare_Again()
+{
+    if (prepareQueued)
+        return;
+    prepareQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        prepareQueued = false;
+        if (holding && prepared.isEmpty())
+            Present_Prepare();
+    }, Qt::QueuedConnection);
+}
+
+bool Form7::eventFilter(QObject* watched, QEvent* event)
+{
+    // With nothing waiting to be painted, the toolkit answers an exposure
+    // by handing the exposed part of the window's buffer over as it is. In
+    // a hold, the part made ready there already holds the next number: it
+    // is given what the screen shows first, then made ready again.
+    if (event->type() == QEvent::Expose && watched == windowHandle() && holding && !prepared.isEmpty()) {
+        const QRect part = prepared;
+        Window_PaintAhead(this, part, [this, part](QPainter& p) { drawShown(p, part); });
+        prepared = QRect();
+        Prepare_Again();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void Form7::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
@@ -208,17 +270,11 @@ void Form7::paintEvent(QPaintEvent* event)
     // A window shown by this tick gets its buffer only from its first paint,
     // and an exposure paints over what was made ready: either way it is made
     // ready again once this paint is done, still ahead of the deadline.
-    if (holding && prepared.isEmpty() && !unshown.isEmpty() && !prepareQueued) {
-        prepareQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            prepareQueued = false;
-            if (holding && prepared.isEmpty())
-                Present_Prepare();
-        }, Qt::QueuedConnection);
-    }
-    // What was drawn for a number not yet presented stays hidden: the
-    // window shown at a round's first tick, or uncovered before the
-    // deadline, must not show the number early (nor the erasing).
+    if (holding && prepared.isEmpty() && !unshown.isEmpty())
+        Prepare_Again();
+    // What was drawn or erased for a number not yet presented stays hidden:
+    // the window shown at a round's first tick, or uncovered before the
+    // deadline, goes on showing what it showed until then.
     if (const QRect hidden = unshown & r; !hidden.isEmpty())
-        p.fillRect(hidden, Colour_ToQColor(back));
+        drawShown(p, hidden);
 }

@@ -8,7 +8,10 @@
 #include "core/screens.h"
 #include "core/settingsscreen.h"
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -67,12 +70,34 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One number as catch_ drew it.
+    struct Lettering {
+        QString text;
+        QFont font;
+        QColor colour;
+        QPointF baseline;
+    };
+    // What a canvas holds: its ground and what was drawn on it since.
+    struct Scene {
+        Colour ground = -1;
+        QList<Lettering> letters;
+    };
+
     // Where and how large the covered screen is, in its own pixels.
     QRect screenRect() const;
     // Copies that part of the canvas into what `p` paints on.
     void drawCanvas(QPainter& p, const QRect& part) const;
+    // Paints that part as the screen shows it while a drawing is held.
+    void drawShown(QPainter& p, const QRect& part) const;
+    // Called before the canvas changes: the first change of a hold keeps
+    // what the screen goes on showing until Present.
+    void Shown_Keep();
+    // Makes the held drawing ready again once the event loop gets to it,
+    // after a paint or an exposure took back what was made ready.
+    void Prepare_Again();
 
     QPointer<QScreen> covered;
     QImage canvas;
@@ -82,7 +107,8 @@ private:
     QRect toFlush;               // where that buffer differs from what the screen shows
     QRect handedOver;
     bool prepareQueued = false;
-    Colour canvasGround = -1;    // the colour the canvas was last filled with
+    Scene drawn;                 // what the canvas holds
+    Scene shown;                 // what the screen shows where unshown, during a hold
     Colour fore = Layout_Green;  // until the settings are applied
     Colour back = Layout_Black;
     int drawnPoints = 0;
