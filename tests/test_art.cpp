@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QStyle>
 #include <QStyleFactory>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -69,6 +70,32 @@ private slots:
             }
         }
         QVERIFY(compared > 0);
+    }
+
+    // A stored picture is read in place where its pixels are aligned for
+    // 32-bit rows, and copied where they are not; either way it holds the
+    // stored pixels.
+    void storedPixelsAlignedOrNot()
+    {
+        const QSize size(5, 3);
+        QByteArray store(size.width() * size.height() * 4 + 8, '\0');
+        const uchar* base = reinterpret_cast<const uchar*>(store.constData());
+        const qsizetype aligned = (4 - qsizetype(reinterpret_cast<quintptr>(base) % 4)) % 4;
+        for (qsizetype skip : {aligned, aligned + 1, aligned + 2}) {
+            auto* pixels = reinterpret_cast<uchar*>(store.data()) + skip;
+            QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+            for (int i = 0; i < size.width() * size.height(); ++i) {
+                const QRgb p = qRgba(10 * i, 255 - 7 * i, 3 * i, 255);
+                expected.setPixel(i % size.width(), i / size.width(), p);
+                std::memcpy(pixels + i * 4, &p, 4);
+            }
+            const QImage image = Art_StoredImage(pixels, size);
+            const QByteArray name = "at offset " + QByteArray::number(skip - aligned);
+            QVERIFY2(image == expected, name.constData());
+            QCOMPARE(image.constBits() == pixels, skip == aligned);
+        }
+        QVERIFY(Art_StoredImage(nullptr, size).isNull());
+        QVERIFY(Art_StoredImage(base, QSize(0, 3)).isNull());
     }
 
     void anotherPictureIsDrawnHere()

@@ -142,18 +142,7 @@ QPixmap bakedPicture(const QString& key, QSize size, qreal ratio)
         return {};
     if (size.isValid() && QSize(stored.width, stored.height) != size * ratio)
         return {};
-    // An image over the stored pixels, read-only: it copies them only if
-    // something ever paints on it. Rows of 32-bit pixels want 4-byte
-    // alignment; should the resource not give it, the pixels are copied.
-    QImage image;
-    if (reinterpret_cast<quintptr>(stored.pixels) % 4 == 0) {
-        image = QImage(stored.pixels, stored.width, stored.height, qsizetype(stored.width) * 4,
-                       QImage::Format_ARGB32_Premultiplied);
-    } else {
-        image = QImage(stored.width, stored.height, QImage::Format_ARGB32_Premultiplied);
-        if (!image.isNull() && image.bytesPerLine() == stored.width * 4)
-            std::memcpy(image.bits(), stored.pixels, size_t(image.sizeInBytes()));
-    }
+    QImage image = Art_StoredImage(stored.pixels, QSize(stored.width, stored.height));
     if (image.isNull())
         return {};
     image.setDevicePixelRatio(ratio);
@@ -476,6 +465,22 @@ QByteArray Art_Bake(const std::vector<ArtRecipe>& recipes, int* pictures)
     if (pictures)
         *pictures = int(drawn.size());
     return out;
+}
+
+QImage Art_StoredImage(const uchar* pixels, QSize size)
+{
+    // It copies them only if something ever paints on it. Rows of 32-bit
+    // pixels want 4-byte alignment; should the resource not give it, the
+    // pixels are copied.
+    if (!pixels || size.isEmpty())
+        return {};
+    if (reinterpret_cast<quintptr>(pixels) % 4 == 0)
+        return QImage(pixels, size.width(), size.height(), qsizetype(size.width()) * 4, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || image.bytesPerLine() != qsizetype(size.width()) * 4)
+        return {};
+    std::memcpy(image.bits(), pixels, size_t(image.sizeInBytes()));
+    return image;
 }
 
 QImage Art_Baked(const ArtRecipe& recipe, qreal ratio)

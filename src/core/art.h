@@ -68,6 +68,11 @@ QByteArray Art_BakedKey(const ArtRecipe& recipe, qreal ratio);
 QImage Art_Baked(const ArtRecipe& recipe, qreal ratio);
 // How many pictures had to be drawn while the program ran.
 int Art_DrawnHere();
+// A read-only image of `size` premultiplied 32-bit pixels stored at
+// `pixels`, row after row: over them where they are 4-byte aligned (valid
+// while they stay), a copy of them where they are not. Null if no image of
+// that size can be made.
+QImage Art_StoredImage(const uchar* pixels, QSize size);
 
 // The colours of the playing screens' frame.
 QColor Art_Ground();
