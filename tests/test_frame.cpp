@@ -358,8 +358,11 @@ private slots:
                 const QString number(5, QLatin1Char(d));
                 label->setText(number);
                 const QImage picture = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
-                const QRgb ground = picture.pixel(inside.center().x(), inside.top());
-                const QRect ink = Image_Ink(picture.copy(inside), ground).box.translated(inside.topLeft());
+                // The picture is in device pixels, the label's box is not.
+                const qreal dpr = picture.devicePixelRatio();
+                const QRect pixels(QPointF(inside.topLeft() * dpr).toPoint(), (QSizeF(inside.size()) * dpr).toSize());
+                const QRgb ground = picture.pixel(pixels.center().x(), pixels.top());
+                const QRect ink = Image_Ink(picture.copy(pixels), ground).box.translated(inside.topLeft());
                 QVERIFY2(!ink.isEmpty(), qPrintable(number));
                 QVERIFY2(inside.adjusted(4, 4, -4, -4).contains(ink),
                          qPrintable(QStringLiteral("%1 on %2: ink in %3,%4 %5x%6, the label's inside %7x%8")

@@ -342,13 +342,13 @@ private slots:
             beforeDeadline << inWindow();
         });
         // What reached the window system at each deadline, beside the label
-        // drawn the ordinary way.
+        // painted the ordinary way in its window.
         QList<QImage> handed, drawn;
         connect(f, &PlayScreen::Presented, f, [&] {
             spy.armed = false;
             shown << f->Label1->text();
             handed << inWindow();
-            drawn << f->Label1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            drawn << Widget_InWindow(f->Label1);
             if (++presented == 3)
                 f->Timer1->stop();
         });

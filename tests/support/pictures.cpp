@@ -1,5 +1,7 @@
 #include "support/pictures.h"
 
+#include <QBackingStore>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -24,5 +26,32 @@ Ink Image_Ink(const QImage& image, QRgb ground)
 QImage Window_Picture(QWidget* window, const QRect& part)
 {
     const QRect r = part.isNull() ? QRect(0, 0, -1, -1) : part;
-    return window->screen()->grabWindow(window->winId(), r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    // The offscreen platform keeps a window's area in device-independent
+    // pixels and its buffer in device pixels, so on a scaled screen it cuts
+    // every grab short. What it grabs is that buffer, so there the buffer
+    // is read instead.
+    const qreal dpr = window->devicePixelRatioF();
+    QBackingStore* store = window->backingStore();
+    if (dpr == 1 || QGuiApplication::platformName() != QLatin1String("offscreen") || !store)
+        return window->screen()->grabWindow(window->winId(), r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    QImage picture;
+    store->beginPaint(QRegion());
+    if (QPaintDevice* device = store->paintDevice(); device && device->devType() == QInternal::Image) {
+        const auto* buffer = static_cast<const QImage*>(device);
+        const QRect wanted = part.isNull() ? window->rect() : part;
+        const QRect pixels(QPointF(wanted.topLeft() * dpr).toPoint(), (QSizeF(wanted.size()) * dpr).toSize());
+        picture = buffer->copy(pixels).convertToFormat(QImage::Format_RGB32);
+        picture.setDevicePixelRatio(dpr);
+    }
+    store->endPaint();
+    return picture;
+}
+
+QImage Widget_InWindow(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    const QImage all = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = all.devicePixelRatio();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return all.copy(QRect(QPointF(at * dpr).toPoint(), (QSizeF(widget->size()) * dpr).toSize()));
 }
