@@ -118,8 +118,9 @@ private slots:
             QCOMPARE(asked[i], 10 * (i + 1));
     }
 
-    // The real font on the second screen (1280 wide): the smallest multiple of
-    // 10 that reaches its width, whatever the primary screen is.
+    // The real font on the second screen (1280 wide, in its device-independent
+    // pixels at 100%): the smallest multiple of 10 that reaches its width,
+    // whatever the primary screen is.
     void calibrateMeasuresTheActiveScreen()
     {
         AppFixture app;
@@ -127,6 +128,7 @@ private slots:
         const QList<QScreen*> screens = QGuiApplication::screens();
         QCOMPARE(screens.size(), 2);
         QScreen* second = screens[1];
+        const int wide = second->geometry().width();
         f->move(second->geometry().topLeft() + QPoint(50, 50));
         QTRY_COMPARE(f->screen(), second);
         Module1::Settings.MaxDisplay = FlagTrue;
@@ -135,7 +137,7 @@ private slots:
         const int size = Module1::Settings.MaxFontSize;
         const QImage device = Display_Device(second);
         auto width = [&](int points) { return QFontMetricsF(Display_Font(points), &device).horizontalAdvance("55555"); };
-        QVERIFY2(width(size) >= 1280 && width(size - 10) < 1280, qPrintable(QString::number(size)));
+        QVERIFY2(width(size) >= wide && width(size - 10) < wide, qPrintable(QString::number(size)));
 
         // The display then covers that screen, and five digits fill its width.
         Rnd_Feed({0.55555, 0.1});
@@ -147,7 +149,7 @@ private slots:
         QCOMPARE(display->CoveredScreen(), second);
         QCOMPARE(display->geometry(), second->geometry());
         const Ink ink = inkOf(display->Canvas(), 0);
-        QVERIFY2(ink.box.width() > 1280 * 0.85, qPrintable(QString::number(ink.box.width())));
+        QVERIFY2(ink.box.width() > wide * 0.85, qPrintable(QString::number(ink.box.width())));
         Screen_Unload<Form7>();
         f->Timer1->stop();
     }
@@ -389,8 +391,11 @@ private slots:
             QVERIFY2(screen.shown == display->Canvas(), qPrintable(name + " left other pixels on the screen"));
             if (step.how != None)
                 continue;
-            // Without an uncovering in between, exactly the changed pixels' box.
-            QCOMPARE(handed, Pixels_ChangedBox(before, display->Canvas()));
+            // Without an uncovering in between, exactly the changed pixels'
+            // box, in the window's pixels on a scaled screen.
+            const QRect changed = Pixels_ChangedBox(before, display->Canvas());
+            const qreal dpr = display->Canvas().devicePixelRatio();
+            QCOMPARE(handed, QRectF(QPointF(changed.topLeft()) / dpr, QSizeF(changed.size()) / dpr).toAlignedRect());
         }
         // The same number again changes nothing; one digit of five changes
         // little of the number's box.

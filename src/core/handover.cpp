@@ -107,21 +107,27 @@ std::optional<QRect> Window_CopyAhead(QWidget* widget, const QRect& part, const 
         return std::nullopt;
     }
     QRect changed = part;
-    // Compared in place, pixel for pixel, where both sides are unscaled
-    // images that hold the whole part.
+    // Compared in place, pixel for pixel, where both sides are images of
+    // one whole pixel ratio that hold the whole part.
     auto* buffer = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
-    if (buffer && buffer->devicePixelRatio() == 1 && source.devicePixelRatio() == 1
-        && buffer->rect().contains(target) && source.rect().contains(part)
+    const qreal dpr = source.devicePixelRatio();
+    const int ratio = int(dpr);
+    if (buffer && ratio >= 1 && ratio == dpr && buffer->devicePixelRatio() == dpr
         && comparable(buffer->format()) && comparable(source.format())) {
-        const QRect box = Pixels_ChangedBox(Image_View(*buffer, target), Image_View(source, part));
-        changed = box.isEmpty() ? QRect() : box.translated(part.topLeft());
+        const QRect inBuffer(target.topLeft() * ratio, target.size() * ratio);
+        const QRect inSource(part.topLeft() * ratio, part.size() * ratio);
+        if (buffer->rect().contains(inBuffer) && source.rect().contains(inSource)) {
+            const QRect box = Pixels_ChangedBox(Image_View(*buffer, inBuffer), Image_View(source, inSource));
+            // In the widget's pixels, holding every device pixel of the box.
+            const QRect whole(QPoint(box.left() / ratio, box.top() / ratio), QPoint(box.right() / ratio, box.bottom() / ratio));
+            changed = box.isEmpty() ? QRect() : whole.translated(part.topLeft());
+        }
     }
     // Elsewhere the buffer holds these pixels already.
     if (!changed.isEmpty()) {
         QPainter p(device);
         p.setClipRect(inWindow(widget, changed));
         p.translate(target.topLeft() - part.topLeft());
-        const qreal dpr = source.devicePixelRatio();
         p.drawImage(part, source, QRectF(part.topLeft() * dpr, part.size() * dpr));
     }
     store->endPaint();

@@ -25,8 +25,8 @@ bool Window_PaintAhead(QWidget* widget, const QRect& part, const std::function<v
 // does, and returns the box of the pixels of `part` that the buffer held
 // otherwise: flushing that box, and whatever else was painted into the
 // buffer since its last flush, brings the screen to `source` there. Where
-// the pixels cannot be compared (another pixel format or scale), the whole
-// part counts as changed. Nothing, having done nothing, for a window
+// the pixels cannot be compared (another pixel format, or a pixel ratio
+// that is not whole or not the buffer's), the whole part counts as changed. Nothing, having done nothing, for a window
 // without a buffer of its size.
 std::optional<QRect> Window_CopyAhead(QWidget* widget, const QRect& part, const QImage& source);
 
