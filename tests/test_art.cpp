@@ -104,7 +104,7 @@ private slots:
         const QColor accent(0x12, 0x34, 0x56);
         const QImage tile = Art_Glyph(QStringLiteral("算"), QSize(37, 29), accent).toImage();
         QCOMPARE(Art_DrawnHere(), before + 1);
-        QCOMPARE(tile.size(), QSize(37, 29));
+        QCOMPARE(tile.deviceIndependentSize(), QSizeF(37, 29));
         // The tile's own colour at its middle, white ink of the kanji somewhere.
         bool ink = false;
         for (int y = 0; y < tile.height() && !ink; ++y)
