@@ -68,6 +68,10 @@ private slots:
         QTest::newRow("100%, inside") << 1.0 << QPoint(7, 3);
         QTest::newRow("200%") << 2.0 << QPoint();
         QTest::newRow("200%, inside") << 2.0 << QPoint(5, 9);
+        QTest::newRow("150%") << 1.5 << QPoint();
+        QTest::newRow("150%, inside") << 1.5 << QPoint(7, 3);
+        QTest::newRow("125%, inside") << 1.25 << QPoint(5, 9);
+        QTest::newRow("175%, inside") << 1.75 << QPoint(3, 1);
     }
     void drawsWhatQLabelDraws()
     {
@@ -105,9 +109,8 @@ private slots:
         }
     }
 
-    // On a screen of any pixel ratio the label draws as QLabel does. At a
-    // whole ratio it keeps pictures of that ratio's own; at 150% the device
-    // pixels do not fall on whole pixels, and it keeps none.
+    // On a screen of any pixel ratio the label draws as QLabel does, and
+    // keeps pictures of that ratio's own, used again when it comes back.
     void scaledAsQLabel()
     {
         const Look look{"90210", Qt::red, QSize(300, 120)};
@@ -115,23 +118,27 @@ private slots:
         NumberLabel label;
         Label_Setup(plain, look);
         Label_Setup(label, look);
-        const std::pair<qreal, int> ratios[] = {{1.5, 0}, {2.0, 5}, {3.0, 10}, {1.0, 15}, {2.0, 15}};
+        const std::pair<qreal, int> ratios[] = {{1.5, 5}, {2.0, 10}, {3.0, 15}, {1.0, 20}, {1.5, 20}};
         for (const auto& [ratio, kept] : ratios) {
             QVERIFY2(Label_Picture(label, ratio, QPoint(3, 1)) == Label_Picture(plain, ratio, QPoint(3, 1)),
                      qPrintable(QString::number(ratio)));
             QCOMPARE(label.Glyphs_Kept(), kept);
         }
-        // Scaled by the painter it is drawn with rather than by its device.
-        const auto throughPainter = [](QWidget& w) {
+        // Scaled by the painter it is drawn with rather than by its device:
+        // alike both ways, and not (drawn as QLabel draws, keeping nothing).
+        const auto throughPainter = [](QWidget& w, qreal sx, qreal sy) {
             QImage picture(w.size() * 2, QImage::Format_RGB32);
             picture.fill(Qt::white);
             QPainter p(&picture);
             p.translate(4, 2);
-            p.scale(2, 2);
+            p.scale(sx, sy);
             w.render(&p);
             return picture;
         };
-        QVERIFY(throughPainter(label) == throughPainter(plain));
+        QVERIFY(throughPainter(label, 2, 2) == throughPainter(plain, 2, 2));
+        const int before = label.Glyphs_Kept();
+        QVERIFY(throughPainter(label, 2, 1.5) == throughPainter(plain, 2, 1.5));
+        QCOMPARE(label.Glyphs_Kept(), before);
         // Partly off its device, and far into one.
         for (QPoint at : {QPoint(-40, -30), QPoint(NumberLabel::DeviceMax - 100, 2)})
             QVERIFY2(Label_Picture(label, 1, at) == Label_Picture(plain, 1, at), qPrintable(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y())));

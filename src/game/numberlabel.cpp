@@ -74,18 +74,14 @@ bool NumberLabel::Digits_Paint(QPainter& painter)
     for (QChar c : caption)
         if (c < u'0' || c > u'9')
             return false;
-    // On whole device pixels only, at a whole pixel ratio (a screen at 200%
-    // has two device pixels to a pixel). The pictures are laid on device
-    // pixels one to one; at 150% they would fall between them.
+    // Through a device transform that scales alike both ways and moves, as
+    // a screen at any pixel ratio has it (a screen at 200% has two device
+    // pixels to a pixel, one at 150% three to two). The pictures are made
+    // in device pixels, at the glyphs' very places on the device, and laid
+    // on them one to one.
     const QTransform device = painter.deviceTransform();
     const qreal scale = device.m11();
-    if (device.type() > QTransform::TxScale || device.m22() != scale || scale < 1 || scale != std::floor(scale) ||
-        device.dx() != std::floor(device.dx()) || device.dy() != std::floor(device.dy()))
-        return false;
-    const int s = int(scale);
-    // Drawn with the scale undone, a picture's pixels are the device's.
-    const QTransform unscaled = QTransform::fromScale(1.0 / s, 1.0 / s);
-    if ((unscaled * device).type() > QTransform::TxTranslate)
+    if (device.type() > QTransform::TxScale || device.m22() != scale || scale < 1)
         return false;
     // A picture is made as large as the device, as far as the label reaches
     // into it: within reason.
@@ -126,7 +122,7 @@ bool NumberLabel::Digits_Paint(QPainter& painter)
     for (qsizetype i = 0; i < indexes.size(); ++i) {
         const QPointF at = origin + positions[i];
         const QPointF there = device.map(at);
-        const Key key{indexes[i], colour.rgba(), qRound(there.x() * Steps), qRound(there.y() * Steps), s};
+        const Key key{indexes[i], colour.rgba(), qRound(there.x() * Steps), qRound(there.y() * Steps), qRound(scale * Steps)};
         auto found = glyphs.constFind(key);
         if (found == glyphs.constEnd()) {
             if (glyphs.size() >= GlyphsMax)
@@ -139,7 +135,11 @@ bool NumberLabel::Digits_Paint(QPainter& painter)
 
     // The fill clips to the label's contents, and two glyphs inking one
     // pixel would add their coverage there: the label draws those itself.
-    const QRect inside(area.topLeft() * s, area.size() * s);
+    // The contents' whole device pixels, from the label's corner there.
+    const QRectF contents = device.mapRect(QRectF(area));
+    const QRect inside = QRect(QPoint(int(std::ceil(contents.left())), int(std::ceil(contents.top()))),
+                               QPoint(int(std::floor(contents.right())) - 1, int(std::floor(contents.bottom())) - 1))
+                             .translated(-onDevice.topLeft());
     for (qsizetype i = 0; i < placed.size(); ++i) {
         const QRect box(placed[i].at, placed[i].picture.size());
         if (!placed[i].picture.isNull() && !inside.contains(box))
@@ -150,7 +150,10 @@ bool NumberLabel::Digits_Paint(QPainter& painter)
     }
 
     drawFrame(&painter);
-    painter.setWorldTransform(unscaled, true);
+    // Laid with nothing but a move by whole device pixels to the label's
+    // corner there.
+    painter.setWorldTransform(QTransform::fromTranslate(onDevice.left(), onDevice.top()) * device.inverted()
+                              * painter.worldTransform());
     for (const Glyph& g : placed)
         if (!g.picture.isNull())
             painter.drawImage(g.at, g.picture);

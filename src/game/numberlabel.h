@@ -37,9 +37,9 @@ protected:
 
 private:
     // Draws the caption as QLabel would, from the glyph pictures; false
-    // where it cannot (anything but digits, a label scaled by other than a
-    // whole factor, a disabled label, glyphs that would touch), and nothing
-    // has been drawn then.
+    // where it cannot (anything but digits, a label scaled otherwise than a
+    // screen scales it, a disabled label, glyphs that would touch), and
+    // nothing has been drawn then.
     bool Digits_Paint(QPainter& painter);
 
     struct Key {
@@ -48,7 +48,7 @@ private:
         // Where the glyph's origin lies on the device, in 256ths of a device
         // pixel: layouts place glyphs on 64ths, and centring halves that.
         int x, y;
-        int scale;  // device pixels to a pixel
+        int scale;  // device pixels to a pixel, in 256ths
         bool operator==(const Key&) const = default;
     };
     friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.glyph, k.colour, k.x, k.y, k.scale); }
