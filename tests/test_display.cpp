@@ -336,6 +336,9 @@ private slots:
         QCOMPARE(screen.shown, display->Canvas());
         const QRect all = display->rect();
         const QRect leftHalf(0, 0, all.width() / 2, all.height());
+        // Odd edges across the number: at a ratio that is not whole, they
+        // fall inside device pixels.
+        const QRect odd(all.width() / 3 + 1, all.height() / 3 + 1, all.width() / 5 + 1, all.height() / 4 + 1);
         enum Uncover { None, Repaint, Expose };
         struct Step {
             QString text;
@@ -360,6 +363,9 @@ private slots:
             {"56", Expose, all, true},
             {"", Expose, leftHalf, false},
             {"-99999", None, {}, false},
+            {"6174", Repaint, odd, true},
+            {"-6174", Expose, odd, false},
+            {"61740", Repaint, odd, false},
         };
         // A timed tick's drawing, made ready ahead of its deadline.
         const auto ready = [display](const QString& text) {
@@ -395,7 +401,7 @@ private slots:
             // box, in the window's pixels on a scaled screen.
             const QRect changed = Pixels_ChangedBox(before, display->Canvas());
             const qreal dpr = display->Canvas().devicePixelRatio();
-            QCOMPARE(handed, QRectF(QPointF(changed.topLeft()) / dpr, QSizeF(changed.size()) / dpr).toAlignedRect());
+            QCOMPARE(handed, QRectF(QPointF(changed.topLeft()) / dpr, QSizeF(changed.size()) / dpr).toAlignedRect() & display->rect());
         }
         // The same number again changes nothing; one digit of five changes
         // little of the number's box.

@@ -14,6 +14,7 @@
 #include "support/fixture.h"
 #include "support/pictures.h"
 
+#include <cmath>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -358,10 +359,13 @@ private slots:
                 const QString number(5, QLatin1Char(d));
                 label->setText(number);
                 const QImage picture = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
-                // The picture is in device pixels, the label's box is not.
+                // The picture is in device pixels, the label's box is not:
+                // the device pixels wholly inside it.
                 const qreal dpr = picture.devicePixelRatio();
-                const QRect pixels(QPointF(inside.topLeft() * dpr).toPoint(), (QSizeF(inside.size()) * dpr).toSize());
-                const QRgb ground = picture.pixel(pixels.center().x(), pixels.top());
+                const QRectF box(QPointF(inside.topLeft()) * dpr, QSizeF(inside.size()) * dpr);
+                const QRect pixels(QPoint(int(std::ceil(box.left())), int(std::ceil(box.top()))),
+                                   QPoint(int(std::floor(box.right())) - 1, int(std::floor(box.bottom())) - 1));
+                const QRgb ground = label->palette().color(label->backgroundRole()).rgb();
                 const QRect ink = Image_Ink(picture.copy(pixels), ground).box.translated(inside.topLeft());
                 QVERIFY2(!ink.isEmpty(), qPrintable(number));
                 QVERIFY2(inside.adjusted(4, 4, -4, -4).contains(ink),

@@ -42,6 +42,11 @@ QImage Image_View(const QImage& image, const QRect& part)
     return QImage(bits, part.width(), part.height(), image.bytesPerLine(), image.format());
 }
 
+QRect Pixels_Covered(const QRect& part, qreal dpr)
+{
+    return QRectF(QPointF(part.topLeft()) * dpr, QSizeF(part.size()) * dpr).toAlignedRect();
+}
+
 QRect Pixels_ChangedBox(const QImage& before, const QImage& after)
 {
     if (before.size() != after.size() || !comparable(before.format()) || !comparable(after.format()))
@@ -106,29 +111,39 @@ std::optional<QRect> Window_CopyAhead(QWidget* widget, const QRect& part, const 
         store->endPaint();
         return std::nullopt;
     }
-    QRect changed = part;
-    // Compared in place, pixel for pixel, where both sides are images of
-    // one whole pixel ratio that hold the whole part.
+    // Compared and copied in place, pixel for pixel, where both sides are
+    // images of one pixel ratio that hold the whole part, and the part's
+    // edges fall alike on the device pixels of both (always, at a whole
+    // ratio). At a ratio that is not whole, the part's edges fall inside
+    // device pixels, and drawing the source scaled to the part moved some
+    // rows and columns of it by one.
     auto* buffer = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
     const qreal dpr = source.devicePixelRatio();
-    const int ratio = int(dpr);
-    if (buffer && ratio >= 1 && ratio == dpr && buffer->devicePixelRatio() == dpr
-        && comparable(buffer->format()) && comparable(source.format())) {
-        const QRect inBuffer(target.topLeft() * ratio, target.size() * ratio);
-        const QRect inSource(part.topLeft() * ratio, part.size() * ratio);
-        if (buffer->rect().contains(inBuffer) && source.rect().contains(inSource)) {
-            const QRect box = Pixels_ChangedBox(Image_View(*buffer, inBuffer), Image_View(source, inSource));
-            // In the widget's pixels, holding every device pixel of the box.
-            const QRect whole(QPoint(box.left() / ratio, box.top() / ratio), QPoint(box.right() / ratio, box.bottom() / ratio));
-            changed = box.isEmpty() ? QRect() : whole.translated(part.topLeft());
-        }
+    const QRect inBuffer = Pixels_Covered(target, dpr);
+    const QRect inSource = Pixels_Covered(part, dpr);
+    const bool inPlace = buffer && buffer->devicePixelRatio() == dpr && inBuffer.size() == inSource.size()
+        && buffer->rect().contains(inBuffer) && source.rect().contains(inSource)
+        && comparable(buffer->format()) && comparable(source.format());
+    QRect changed = part;
+    QRect changedPixels = inSource;
+    if (inPlace) {
+        const QRect box = Pixels_ChangedBox(Image_View(*buffer, inBuffer), Image_View(source, inSource));
+        changedPixels = box.translated(inSource.topLeft());
+        // In the widget's pixels, holding every device pixel of the box.
+        const QRectF inWidget(QPointF(changedPixels.topLeft()) / dpr, QSizeF(changedPixels.size()) / dpr);
+        changed = box.isEmpty() ? QRect() : inWidget.toAlignedRect() & part;
     }
     // Elsewhere the buffer holds these pixels already.
     if (!changed.isEmpty()) {
         QPainter p(device);
-        p.setClipRect(inWindow(widget, changed));
-        p.translate(target.topLeft() - part.topLeft());
-        p.drawImage(part, source, QRectF(part.topLeft() * dpr, part.size() * dpr));
+        if (inPlace) {
+            p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr), true);
+            p.drawImage(changedPixels.topLeft() - inSource.topLeft() + inBuffer.topLeft(), Image_View(source, changedPixels));
+        } else {
+            p.setClipRect(inWindow(widget, changed));
+            p.translate(target.topLeft() - part.topLeft());
+            p.drawImage(part, source, QRectF(part.topLeft() * dpr, part.size() * dpr));
+        }
     }
     store->endPaint();
     return changed;

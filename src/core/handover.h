@@ -25,8 +25,8 @@ bool Window_PaintAhead(QWidget* widget, const QRect& part, const std::function<v
 // does, and returns the box of the pixels of `part` that the buffer held
 // otherwise: flushing that box, and whatever else was painted into the
 // buffer since its last flush, brings the screen to `source` there. Where
-// the pixels cannot be compared (another pixel format, or a pixel ratio
-// that is not whole or not the buffer's), the whole part counts as changed. Nothing, having done nothing, for a window
+// the pixels cannot be compared (another pixel format or pixel ratio than
+// the buffer's), the whole part counts as changed. Nothing, having done nothing, for a window
 // without a buffer of its size.
 std::optional<QRect> Window_CopyAhead(QWidget* widget, const QRect& part, const QImage& source);
 
@@ -40,6 +40,10 @@ bool Window_Flush(QWidget* widget, const QRect& part);
 // `part` inside it), sharing its pixels without a copy: valid while `image`
 // keeps them, and read-only.
 QImage Image_View(const QImage& image, const QRect& part);
+
+// The device pixels that `part` (in device-independent pixels) covers, in
+// whole or in part, at `dpr` device pixels to a pixel.
+QRect Pixels_Covered(const QRect& part, qreal dpr);
 
 // The smallest box that holds every pixel where `after` differs from
 // `before` (two images of one size); empty when none does. Pixels of the

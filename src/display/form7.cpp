@@ -201,8 +201,17 @@ void Form7::HoldDrawing(bool hold)
 
 void Form7::drawCanvas(QPainter& p, const QRect& part) const
 {
+    // Pixel for pixel: at a pixel ratio that is not whole the part's edges
+    // fall inside device pixels, and drawing the canvas scaled to the part
+    // moved some rows and columns of the number by one.
     const qreal dpr = canvas.devicePixelRatio();
-    p.drawImage(part, canvas, QRectF(part.topLeft() * dpr, part.size() * dpr));
+    const QRect pixels = Pixels_Covered(part, dpr) & canvas.rect();
+    if (pixels.isEmpty())
+        return;
+    p.save();
+    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr), true);
+    p.drawImage(pixels.topLeft(), Image_View(canvas, pixels));
+    p.restore();
 }
 
 void Form7::Shown_Keep()
@@ -217,19 +226,31 @@ void Form7::drawShown(QPainter& p, const QRect& part) const
         p.fillRect(part, Colour_ToQColor(shown.ground));
         return;
     }
-    // Drawn again as catch_ drew it, on a device of the canvas's kind, so
-    // that the glyphs get the very pixels they got there.
-    QImage picture = Display_Device(covered, part.size());
-    picture.fill(Colour_ToQColor(shown.ground));
+    // Drawn again as catch_ drew it, on a picture from the canvas's corner:
+    // how a glyph's edges are filled depends on where on the device it
+    // lies, and drawn at the corner of a picture of the part's own, the
+    // number differed from the screen in a few pixels along its curves.
+    const qreal dpr = canvas.devicePixelRatio();
+    const QRect pixels = Pixels_Covered(part, dpr) & canvas.rect();
+    if (pixels.isEmpty())
+        return;
+    // Only the part's own pixels are of use, and only they are grounded.
+    QImage picture(pixels.right() + 1, pixels.bottom() + 1, canvas.format());
+    QPainter(&picture).fillRect(pixels, Colour_ToQColor(shown.ground));
+    picture.setDevicePixelRatio(dpr);
+    picture.setDotsPerMeterX(canvas.dotsPerMeterX());
+    picture.setDotsPerMeterY(canvas.dotsPerMeterY());
     QPainter q(&picture);
-    q.translate(-part.topLeft());
     for (const Lettering& l : shown.letters) {
         q.setFont(l.font);
         q.setPen(l.colour);
         q.drawText(l.baseline, l.text);
     }
     q.end();
-    p.drawImage(part.topLeft(), picture);
+    p.save();
+    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr), true);
+    p.drawImage(pixels.topLeft(), Image_View(picture, pixels));
+    p.restore();
 }
 
 void Form7::Prepare_Again()
