@@ -49,6 +49,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -664,26 +665,28 @@ int main(int argc, char** argv)
         std::printf("   per tick: repaint %.3f, caption %.3f, colour %.3f, sound command %.3f, drawing the number %.3f ms\n",
                     Bench_Quantile(repaint, 0.5), timed.caption / ticks, timed.colour / ticks, timed.cue / ticks,
                     (tickWork - sum) / ticks);
-        // The same on a screen at 200%, as on most laptops: four device
-        // pixels to each pixel of the label. A process of its own, since the
-        // ratio is set when the toolkit starts.
+        // The same on screens at 150% and 200%, as on most laptops (at 200%
+        // four device pixels to each pixel of the label). A process of its
+        // own for each, since the ratio is set when the toolkit starts.
         if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
-            QProcess scaled;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-            env.insert(QStringLiteral("KELVORA_BENCH_PARTS"), QStringLiteral("tick"));
-            scaled.setProcessEnvironment(env);
-            scaled.start(self, {});
-            const bool done = scaled.waitForFinished(120000);
-            const QList<QByteArray> lines = scaled.readAllStandardOutput().split('\n');
-            bool printed = false;
-            for (const QByteArray& line : lines)
-                if (line.startsWith("number tick") || line.startsWith("   per tick")) {
-                    std::printf("%s\n", line.constData());
-                    printed = true;
-                }
-            if (!check(done && printed && scaled.exitStatus() == QProcess::NormalExit && scaled.exitCode() == 0) && !printed)
-                std::printf("number tick at 200%%: not measured (%s)\n", qPrintable(scaled.errorString()));
+            for (const char* factor : {"1.5", "2"}) {
+                QProcess scaled;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(factor));
+                env.insert(QStringLiteral("KELVORA_BENCH_PARTS"), QStringLiteral("tick"));
+                scaled.setProcessEnvironment(env);
+                scaled.start(self, {});
+                const bool done = scaled.waitForFinished(120000);
+                const QList<QByteArray> lines = scaled.readAllStandardOutput().split('\n');
+                bool printed = false;
+                for (const QByteArray& line : lines)
+                    if (line.startsWith("number tick") || line.startsWith("   per tick")) {
+                        std::printf("%s\n", line.constData());
+                        printed = true;
+                    }
+                if (!check(done && printed && scaled.exitStatus() == QProcess::NormalExit && scaled.exitCode() == 0) && !printed)
+                    std::printf("number tick at %g%%: not measured (%s)\n", std::atof(factor) * 100, qPrintable(scaled.errorString()));
+            }
         }
     }
 
