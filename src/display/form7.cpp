@@ -222,18 +222,22 @@ void Form7::Shown_Keep()
 
 void Form7::drawShown(QPainter& p, const QRect& part) const
 {
+    // On the device pixels the part covers, as drawCanvas draws them.
+    const qreal dpr = canvas.devicePixelRatio();
+    const QRect pixels = Pixels_Covered(part, dpr) & canvas.rect();
+    if (pixels.isEmpty())
+        return;
+    p.save();
+    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr), true);
     if (shown.letters.isEmpty()) {
-        p.fillRect(part, Colour_ToQColor(shown.ground));
+        p.fillRect(pixels, Colour_ToQColor(shown.ground));
+        p.restore();
         return;
     }
     // Drawn again as catch_ drew it, on a picture from the canvas's corner:
     // how a glyph's edges are filled depends on where on the device it
     // lies, and drawn at the corner of a picture of the part's own, the
     // number differed from the screen in a few pixels along its curves.
-    const qreal dpr = canvas.devicePixelRatio();
-    const QRect pixels = Pixels_Covered(part, dpr) & canvas.rect();
-    if (pixels.isEmpty())
-        return;
     // Only the part's own pixels are of use, and only they are grounded.
     QImage picture(pixels.right() + 1, pixels.bottom() + 1, canvas.format());
     QPainter(&picture).fillRect(pixels, Colour_ToQColor(shown.ground));
@@ -247,8 +251,6 @@ void Form7::drawShown(QPainter& p, const QRect& part) const
         q.drawText(l.baseline, l.text);
     }
     q.end();
-    p.save();
-    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr), true);
     p.drawImage(pixels.topLeft(), Image_View(picture, pixels));
     p.restore();
 }
