@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace {
@@ -199,7 +200,7 @@ void Form7::HoldDrawing(bool hold)
     holding = hold;
 }
 
-void Form7::drawCanvas(QPainter& p, const QRect& part) const
+void Form7::paintPixels(QPainter& p, const QRect& part, const std::function<void(QPainter&, const QRect&)>& paint) const
 {
     // Pixel for pixel: at a pixel ratio that is not whole the part's edges
     // fall inside device pixels, and drawing the canvas scaled to the part
@@ -210,8 +211,13 @@ void Form7::drawCanvas(QPainter& p, const QRect& part) const
         return;
     p.save();
     p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr), true);
-    p.drawImage(pixels.topLeft(), Image_View(canvas, pixels));
+    paint(p, pixels);
     p.restore();
+}
+
+void Form7::drawCanvas(QPainter& p, const QRect& part) const
+{
+    paintPixels(p, part, [this](QPainter& on, const QRect& pixels) { on.drawImage(pixels.topLeft(), Image_View(canvas, pixels)); });
 }
 
 void Form7::Shown_Keep()
@@ -222,37 +228,31 @@ void Form7::Shown_Keep()
 
 void Form7::drawShown(QPainter& p, const QRect& part) const
 {
-    // On the device pixels the part covers, as drawCanvas draws them.
-    const qreal dpr = canvas.devicePixelRatio();
-    const QRect pixels = Pixels_Covered(part, dpr) & canvas.rect();
-    if (pixels.isEmpty())
-        return;
-    p.save();
-    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr), true);
-    if (shown.letters.isEmpty()) {
-        p.fillRect(pixels, Colour_ToQColor(shown.ground));
-        p.restore();
-        return;
-    }
-    // Drawn again as catch_ drew it, on a picture from the canvas's corner:
-    // how a glyph's edges are filled depends on where on the device it
-    // lies, and drawn at the corner of a picture of the part's own, the
-    // number differed from the screen in a few pixels along its curves.
-    // Only the part's own pixels are of use, and only they are grounded.
-    QImage picture(pixels.right() + 1, pixels.bottom() + 1, canvas.format());
-    QPainter(&picture).fillRect(pixels, Colour_ToQColor(shown.ground));
-    picture.setDevicePixelRatio(dpr);
-    picture.setDotsPerMeterX(canvas.dotsPerMeterX());
-    picture.setDotsPerMeterY(canvas.dotsPerMeterY());
-    QPainter q(&picture);
-    for (const Lettering& l : shown.letters) {
-        q.setFont(l.font);
-        q.setPen(l.colour);
-        q.drawText(l.baseline, l.text);
-    }
-    q.end();
-    p.drawImage(pixels.topLeft(), Image_View(picture, pixels));
-    p.restore();
+    paintPixels(p, part, [this](QPainter& on, const QRect& pixels) {
+        if (shown.letters.isEmpty()) {
+            on.fillRect(pixels, Colour_ToQColor(shown.ground));
+            return;
+        }
+        // Drawn again as catch_ drew it, on a picture from the canvas's
+        // corner: how a glyph's edges are filled depends on where on the
+        // device it lies, and drawn at the corner of a picture of the
+        // part's own, the number differed from the screen in a few pixels
+        // along its curves. Only the part's own pixels are of use, and only
+        // they are grounded.
+        QImage picture(pixels.right() + 1, pixels.bottom() + 1, canvas.format());
+        QPainter(&picture).fillRect(pixels, Colour_ToQColor(shown.ground));
+        picture.setDevicePixelRatio(canvas.devicePixelRatio());
+        picture.setDotsPerMeterX(canvas.dotsPerMeterX());
+        picture.setDotsPerMeterY(canvas.dotsPerMeterY());
+        QPainter q(&picture);
+        for (const Lettering& l : shown.letters) {
+            q.setFont(l.font);
+            q.setPen(l.colour);
+            q.drawText(l.baseline, l.text);
+        }
+        q.end();
+        on.drawImage(pixels.topLeft(), Image_View(picture, pixels));
+    });
 }
 
 void Form7::Prepare_Again()

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 #include <QScreen>
 
 class QPainter;
@@ -88,6 +90,9 @@ private:
 
     // Where and how large the covered screen is, in its own pixels.
     QRect screenRect() const;
+    // Has `paint` draw on the device pixels that part covers on the canvas,
+    // with `p` laying them one to one; nothing when it covers none.
+    void paintPixels(QPainter& p, const QRect& part, const std::function<void(QPainter&, const QRect&)>& paint) const;
     // Copies that part of the canvas into what `p` paints on.
     void drawCanvas(QPainter& p, const QRect& part) const;
     // Paints that part as the screen shows it while a drawing is held.
