@@ -1,5 +1,7 @@
 #include "support/pictures.h"
 
+#include "core/handover.h"
+
 #include <QBackingStore>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -39,8 +41,7 @@ QImage Window_Picture(QWidget* window, const QRect& part)
     if (QPaintDevice* device = store->paintDevice(); device && device->devType() == QInternal::Image) {
         const auto* buffer = static_cast<const QImage*>(device);
         const QRect wanted = part.isNull() ? window->rect() : part;
-        const QRect pixels(QPointF(wanted.topLeft() * dpr).toPoint(), (QSizeF(wanted.size()) * dpr).toSize());
-        picture = buffer->copy(pixels).convertToFormat(QImage::Format_RGB32);
+        picture = buffer->copy(Pixels_Covered(wanted, dpr)).convertToFormat(QImage::Format_RGB32);
         picture.setDevicePixelRatio(dpr);
     }
     store->endPaint();
@@ -53,5 +54,5 @@ QImage Widget_InWindow(QWidget* widget)
     const QImage all = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const qreal dpr = all.devicePixelRatio();
     const QPoint at = widget->mapTo(window, QPoint(0, 0));
-    return all.copy(QRect(QPointF(at * dpr).toPoint(), (QSizeF(widget->size()) * dpr).toSize()));
+    return all.copy(Pixels_Covered(QRect(at, widget->size()), dpr));
 }
