@@ -166,9 +166,11 @@ private slots:
             QWidget* w = byName(f, name);
             QVERIFY2(w, qPrintable(name));
             // A point of the widget that no child covers, as the pointer
-            // would find it.
+            // would find it, moved to over the window as the window system
+            // reports it (a move sent to the widget itself lands elsewhere
+            // on a scaled screen).
             QPoint inside = w == f ? QPoint(4, 4) : (w == f->Frame1 ? QPoint(3, 3) : w->rect().center());
-            QTest::mouseMove(w, inside);
+            QTest::mouseMove(f->windowHandle(), w->mapTo(f, inside));
         }
         const QColor blue(0, 0, 255), black(0, 0, 0);
         QCOMPARE(textOf(f->Label7), mailBlue ? blue : black);
