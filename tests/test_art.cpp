@@ -1,16 +1,21 @@
 // The pictures drawn ahead: every picture a screen shows comes from the
 // build, is exactly what drawing it would give, and anything else is still
-// drawn; the style's deferred icons still draw; the Windows faces the
+// drawn; the graphical buttons' panels look as the style draws them; the
+// style's deferred icons still draw; the Windows faces the
 // layouts name are the installed Japanese fonts.
 #include "core/art.h"
 #include "core/look.h"
 #include "core/screens.h"
+#include "core/style.h"
 #include "support/fixture.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QStyle>
+#include <QPainter>
 #include <QStyleFactory>
+#include <QStyleOptionToolButton>
+#include <functional>
 #include <cstring>
 #include <memory>
 
@@ -111,6 +116,78 @@ private slots:
             for (int x = 0; x < tile.width() && !ink; ++x)
                 ink = tile.pixelColor(x, y) == QColor(Qt::white);
         QVERIFY(ink);
+    }
+
+    // A graphical button's panel comes from the stored pictures in the
+    // states a screen first shows it in, and looks exactly as the style
+    // draws it in every state, stored or not.
+    void buttonPanelsAsTheStyleDrawsThem_data()
+    {
+        QTest::addColumn<int>("added");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("stored");
+        const int keyboard = QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+        QTest::newRow("as first shown") << 0 << 0 << 1.0 << true;
+        QTest::newRow("as first shown, at 200%") << 0 << 0 << 2.0 << true;
+        QTest::newRow("focused by the program") << int(QStyle::State_HasFocus) << 0 << 1.0 << true;
+        QTest::newRow("in the active window") << int(QStyle::State_Active) << 0 << 1.0 << true;
+        QTest::newRow("disabled, during a round") << 0 << int(QStyle::State_Enabled) << 1.0 << true;
+        QTest::newRow("disabled, at 200%") << 0 << int(QStyle::State_Enabled) << 2.0 << true;
+        QTest::newRow("under the pointer") << int(QStyle::State_MouseOver) << 0 << 1.0 << false;
+        QTest::newRow("pressed") << int(QStyle::State_Sunken) << 0 << 1.0 << false;
+        QTest::newRow("focused from the keyboard") << keyboard << 0 << 1.0 << false;
+        QTest::newRow("at 150%") << 0 << 0 << 1.5 << false;
+    }
+
+    void buttonPanelsAsTheStyleDrawsThem()
+    {
+        QFETCH(int, added);
+        QFETCH(int, removed);
+        QFETCH(qreal, ratio);
+        QFETCH(bool, stored);
+        AppFixture app;
+        // The selection screen's training button, on its black screen.
+        struct Probe : PictureButton {
+            using PictureButton::PictureButton;
+            using QToolButton::initStyleOption;
+        };
+        QWidget screen;
+        Art_DressWindow(&screen, QStringLiteral("Kelvora-選択-"), Qt::black);
+        auto* button = new Probe(&screen);
+        button->setText(QStringLiteral("Training Mode"));
+        button->setFixedSize(140, 76);
+        button->setEnabled(!(removed & QStyle::State_Enabled));
+        QStyleOptionToolButton option;
+        button->initStyleOption(&option);
+        option.state = (option.state | QStyle::State(added)) & ~QStyle::State(removed);
+        if (added & QStyle::State_Active)
+            option.palette.setCurrentColorGroup(QPalette::Active);
+
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        const auto drawn = [&](const std::function<void(QPainter&)>& paint) {
+            QImage canvas((QSizeF(button->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            canvas.setDevicePixelRatio(ratio);
+            canvas.fill(Qt::black);
+            QPainter p(&canvas);
+            paint(p);
+            return canvas;
+        };
+        const QImage program = drawn([&](QPainter& p) {
+            QApplication::style()->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &p, button);
+        });
+        const QImage style = drawn([&](QPainter& p) {
+            fusion->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &p, button);
+        });
+        QVERIFY(program == style);
+        bool fromStore = false;
+        drawn([&](QPainter& p) { fromStore = Art_DrawStoredPanel(&p, option, fusion.get()); });
+        QCOMPARE(fromStore, stored);
+        // The whole button too, as its window paints it.
+        const QImage whole = button->grab().toImage();
+        button->setStyle(fusion.get());
+        QVERIFY(whole == button->grab().toImage());
+        button->setStyle(nullptr);
     }
 
     void deferredIconsStillDraw()

@@ -4,6 +4,7 @@
 #include "app/settingscommands.h"
 #include "core/look.h"
 #include "core/menu.h"
+#include "core/style.h"
 #include "display/form7.h"
 #include "game/form1.h"
 #include "game/form3.h"
@@ -25,7 +26,6 @@
 void App_Prepare()
 {
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
-    QApplication::setStyle(Look_Style());
     // The program decides when it ends: once every screen is unloaded.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(Art_AppIcon());
@@ -39,6 +39,7 @@ void App_Prepare()
 
 void App_Setup()
 {
+    QApplication::setStyle(Look_Style());
     App_SetupFonts();
     App_SetupAccessibility();
     App_DefineScreens();

@@ -9,11 +9,15 @@
 #include <QHash>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <QIconEngine>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOption>
 #include <QPainter>
 #include <QKeyEvent>
 #include <QResource>
@@ -383,6 +387,47 @@ PictureButton* Art_Button(QWidget* parent, const QString& caption, const QString
     return button;
 }
 
+bool Art_DrawStoredPanel(QPainter* painter, const QStyleOption& option, const QStyle* base)
+{
+    // The style draws a panel into a picture of its own and lays that down,
+    // unless the painter turns or shears; a stored picture laid down the same
+    // way gives the same pixels.
+    if (!painter || !painter->device() || !base || option.rect.isEmpty()
+        || painter->deviceTransform().type() > QTransform::TxScale)
+        return false;
+    // What the panel's look depends on: its size, whether it is enabled,
+    // pressed, checked, raised only under the pointer, under the pointer or
+    // focused from the keyboard, and the colours of its ground, face and
+    // highlight.
+    const QStyle::State shown = option.state
+        & (QStyle::State_Enabled | QStyle::State_Sunken | QStyle::State_On | QStyle::State_AutoRaise
+           | QStyle::State_MouseOver);
+    const bool keyboardFocus =
+        (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
+    const auto colour = [&](QPalette::ColorRole role) {
+        const QBrush& brush = option.palette.brush(role);
+        return brush.color().name(QColor::HexArgb) + (brush.style() == Qt::SolidPattern ? QString() : QStringLiteral("~"));
+    };
+    const QString key = QStringLiteral("panel ") + sizeKey(option.rect.size()) + QStringLiteral(" %1%2 ").arg(int(shown), 0, 16).arg(QChar(keyboardFocus ? u'f' : u'-'))
+        + colour(QPalette::Window) + u' ' + colour(QPalette::Button) + u' ' + colour(QPalette::Highlight)
+        + (option.direction == Qt::RightToLeft ? QStringLiteral(" rtl") : QString());
+    ArtRecipe recipe{key, option.rect.size(), true, {}};
+    if (recording) {
+        QStyleOption alone(option);
+        alone.rect = QRect(QPoint(), option.rect.size());
+        recipe.draw = [alone, base = QPointer<const QStyle>(base)](QPainter& p) {
+            if (base)
+                base->drawPrimitive(QStyle::PE_PanelButtonTool, &alone, &p, nullptr);
+        };
+        recording->push_back(recipe);
+    }
+    const QPixmap stored = bakedPicture(recipe.key, recipe.size, painter->device()->devicePixelRatio());
+    if (stored.isNull())
+        return false;
+    painter->drawPixmap(option.rect.topLeft(), stored);
+    return true;
+}
+
 // ---- drawing ahead
 
 QImage Art_Draw(const ArtRecipe& recipe, qreal ratio)
@@ -405,8 +450,20 @@ std::vector<ArtRecipe> Art_RecordScreens()
 {
     std::vector<ArtRecipe> recipes;
     Art_Record(&recipes);
-    for (int id = 0; id < int(ScreenId::Count); ++id)
-        delete Screen_Make(ScreenId(id));
+    for (int id = 0; id < int(ScreenId::Count); ++id) {
+        const std::unique_ptr<QWidget> screen(Screen_Make(ScreenId(id)));
+        // A button's panel is asked for when the button paints: as the
+        // screen shows it, and as it shows during a round.
+        for (PictureButton* button : screen->findChildren<PictureButton*>()) {
+            const bool enabled = button->isEnabled();
+            for (bool on : {true, false}) {
+                button->setEnabled(on);
+                QImage canvas(button->size(), QImage::Format_ARGB32_Premultiplied);
+                button->render(&canvas);
+            }
+            button->setEnabled(enabled);
+        }
+    }
     const QIcon icon = Art_AppIcon();
     for (int side : Art_IconSides)
         icon.pixmap(QSize(side, side));

@@ -6,8 +6,6 @@
 #include <QFont>
 #include <QString>
 
-class QStyle;
-
 // The two faces the layouts ask for: the proportional and the fixed-pitch
 // Japanese gothic of a Windows desktop. App_SetupFonts maps them onto the
 // fonts a Debian desktop has.
@@ -29,10 +27,5 @@ constexpr Colour Layout_Black = 0x000000;
 // Maps the two faces onto the installed Japanese fonts, so that glyphs and
 // metrics do not depend on the locale.
 void App_SetupFonts();
-// The style of every screen: Fusion, except that the icons a widget asks for
-// when it is made and shows only now and then (the menu bar's overflow
-// arrow) are loaded when first drawn. Loading one means asking every image
-// plugin about it, which start-up would otherwise wait for.
-QStyle* Look_Style();
 // Lets assistive technology see the main screens as windows.
 void App_SetupAccessibility();
