@@ -406,9 +406,11 @@ bool Art_DrawStoredPanel(QPainter* painter, const QStyleOption& option, const QS
         (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
     const auto colour = [&](QPalette::ColorRole role) {
         const QBrush& brush = option.palette.brush(role);
-        return brush.color().name(QColor::HexArgb) + (brush.style() == Qt::SolidPattern ? QString() : QStringLiteral("~"));
+        const QString pattern = brush.style() == Qt::SolidPattern ? QString() : QStringLiteral("~");
+        return brush.color().name(QColor::HexArgb) + pattern;
     };
-    const QString key = QStringLiteral("panel ") + sizeKey(option.rect.size()) + QStringLiteral(" %1%2 ").arg(int(shown), 0, 16).arg(QChar(keyboardFocus ? u'f' : u'-'))
+    const QString key = QStringLiteral("panel ") + sizeKey(option.rect.size())
+        + QStringLiteral(" %1%2 ").arg(int(shown), 0, 16).arg(QChar(keyboardFocus ? u'f' : u'-'))
         + colour(QPalette::Window) + u' ' + colour(QPalette::Button) + u' ' + colour(QPalette::Highlight)
         + (option.direction == Qt::RightToLeft ? QStringLiteral(" rtl") : QString());
     ArtRecipe recipe{key, option.rect.size(), true, {}};

@@ -6,11 +6,11 @@
 #include <QPixmap>
 #include <QString>
 #include <QToolButton>
+#include <functional>
+#include <vector>
 
 class QStyle;
 class QStyleOption;
-#include <functional>
-#include <vector>
 
 class QLabel;
 class QPainter;
@@ -72,12 +72,13 @@ QImage Art_Baked(const ArtRecipe& recipe, qreal ratio);
 // How many pictures had to be drawn while the program ran.
 int Art_DrawnHere();
 // Draws a graphical button's panel (`option` as a style gets it for
-// PE_PanelButtonTool: its box, state, colours and direction) from the pictures the build stored, which are
-// `base`'s own drawing of it, and says whether it did. It does nothing and
-// says no where no picture is stored for the panel's size, state, colours
-// and pixel ratio, or where the painter turns or shears: the caller then
-// draws the panel itself. Recorded like every picture; the panels recorded
-// are those the screens' buttons paint, enabled and disabled.
+// PE_PanelButtonTool: its box, state, colours and direction) from the
+// pictures the build stored, which are `base`'s own drawing of it, and says
+// whether it did. It does nothing and says no where no picture is stored
+// for the panel's size, state, colours and pixel ratio, or where the painter
+// turns or shears: the caller then draws the panel itself. Recorded like
+// every picture; the panels recorded are those the screens' buttons paint,
+// enabled and disabled.
 bool Art_DrawStoredPanel(QPainter* painter, const QStyleOption& option, const QStyle* base);
 // A read-only image of `size` premultiplied 32-bit pixels stored at
 // `pixels`, row after row: over them where they are 4-byte aligned (valid
