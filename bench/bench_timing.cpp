@@ -6,8 +6,9 @@
 //     and on the full-screen display, idle and with the machine busy; beside
 //     it the same figures of a bare precise QTimer that only takes the time,
 //     a round of it before each round of the program. A configuration that
-//     missed while the bare timer missed too is measured again, at most
-//     three times in all;
+//     missed while the machine was disturbed (the host took processor time,
+//     or the bare timer missed by more than its own grain) is measured
+//     again, at most three times in all;
 //   - the CPU time a round costs;
 //   - start to the first painted selection screen, and resident memory with
 //     the training screen open, as ratios to a bare Qt Widgets window that
@@ -259,9 +260,20 @@ void printOnsets(const char* what, const Onsets& k, const Onsets& bare, bool ver
     }
 }
 
-// How often a configuration is measured at most, while the bare timer
-// misses beside it.
+// How often a configuration is measured at most, while the machine is
+// disturbed.
 constexpr int MeasureAttempts = 3;
+
+// Whether the machine was disturbed while `k` was measured beside `bare`:
+// its host took more than 100 ms of processor time from it (on a quiet
+// hour here 0-30 ms in a row of 151 s), or the bare timer missed by more
+// than its own grain. A precise QTimer has whole milliseconds and wakes up
+// to a millisecond late, so on an idle machine its p99 is about 1 ms; it
+// counts as disturbed only at a p99 over 2 ms or a number over 3 ms late.
+bool disturbed(const Onsets& k, const Onsets& bare)
+{
+    return k.stolenMs > 100 || absQuantile(bare.errors, 0.99) > 2.0 || absMax(bare.errors) > 3.0;
+}
 
 void wait(int ms)
 {
@@ -748,21 +760,20 @@ int main(int argc, char** argv)
                               busy ? "busy" : "idle");
                 // Each round of the program comes right after a round of the
                 // bare timer, so that both meet the same seconds of the
-                // machine. Where both missed, the machine kept no time in
-                // those seconds, and says nothing of the program: the
-                // configuration is measured again, at most twice more, and
-                // every attempt is printed.
+                // machine. Where the program missed while the machine was
+                // disturbed in those seconds, the configuration is measured
+                // again, at most twice more, and every attempt is printed.
                 for (int attempt = 1;; ++attempt) {
                     Onsets bare, kelvora;
                     for (int r = 0; r < rounds; ++r) {
                         merge(bare, bareTimer(period, 1));
                         merge(kelvora, kelvoraRounds(f, period, 1, display));
                     }
-                    const bool again = !onTime(kelvora) && !onTime(bare) && attempt < MeasureAttempts;
+                    const bool again = !onTime(kelvora) && disturbed(kelvora, bare) && attempt < MeasureAttempts;
                     printOnsets(what, kelvora, bare, !again);
                     if (!again)
                         break;
-                    std::printf("   the bare timer missed in the same seconds: measuring again (attempt %d of %d)\n",
+                    std::printf("   the machine was disturbed in these seconds: measuring again (attempt %d of %d)\n",
                                 attempt + 1, MeasureAttempts);
                 }
             }
