@@ -153,13 +153,20 @@ QPixmap bakedPicture(const QString& key, QSize size, qreal ratio)
     return QPixmap::fromImage(std::move(image));
 }
 
-// Every picture of the program comes through here.
+// Every picture the program asks for, drawn here or not, comes through
+// here: it is recorded while the build records, and taken from the stored
+// pictures at `ratio` if it is there (null otherwise).
+QPixmap storedPicture(const ArtRecipe& recipe, qreal ratio)
+{
+    if (recording)
+        recording->push_back(recipe);
+    return bakedPicture(recipe.key, recipe.size, ratio);
+}
+
 QPixmap picture(ArtRecipe recipe)
 {
     const qreal ratio = recipe.scales ? canvasRatio() : 1.0;
-    if (recording)
-        recording->push_back(recipe);
-    if (QPixmap baked = bakedPicture(recipe.key, recipe.size, ratio); !baked.isNull())
+    if (QPixmap baked = storedPicture(recipe, ratio); !baked.isNull())
         return baked;
     ++drawnHere;
     return QPixmap::fromImage(Art_Draw(recipe, ratio));
@@ -421,9 +428,8 @@ bool Art_DrawStoredPanel(QPainter* painter, const QStyleOption& option, const QS
             if (base)
                 base->drawPrimitive(QStyle::PE_PanelButtonTool, &alone, &p, nullptr);
         };
-        recording->push_back(recipe);
     }
-    const QPixmap stored = bakedPicture(recipe.key, recipe.size, painter->device()->devicePixelRatio());
+    const QPixmap stored = storedPicture(recipe, painter->device()->devicePixelRatio());
     if (stored.isNull())
         return false;
     painter->drawPixmap(option.rect.topLeft(), stored);
