@@ -22,8 +22,9 @@
 // KELVORA_BENCH_PARTS which parts run (default "startup,tick,onsets,flat"),
 // KELVORA_BENCH_BUSY how many busy-looping processes load the machine, and
 // KELVORA_BENCH_TRACE=1 prints every onset error, and for each tick how long
-// before its deadline it had drawn and how long after it it handed over, on
-// stderr, and
+// before its deadline it had drawn, how long after it it handed over, and
+// the main thread's CPU time and page faults in each of the two stretches,
+// on stderr, and
 // KELVORA_BENCH_PERIODS the intervals measured (default "100,1000").
 #include "measure.h"
 #include "app/form2.h"
@@ -145,6 +146,11 @@ struct Onsets {
     struct Late {
         double by;  // ms after the deadline
         ThreadUse drawing, after;
+        // A round's first number: its tick also shows the display and pays
+        // for its window's first paint in the lead (a new buffer of the
+        // whole screen, one page fault per 4 KiB of it), so its figures are
+        // not the usual tick's.
+        bool first = false;
     };
     std::vector<Late> late;  // the ticks handed over more than 1 ms late
 
@@ -256,7 +262,10 @@ void printOnsets(const char* what, const Onsets& k, const Onsets& bare, bool ver
                     k.late.size());
         std::printf("      usual tick     %s | %s\n", qPrintable(use(usual(k.drawing))), qPrintable(use(usual(k.after))));
         for (const Onsets::Late& l : k.late)
-            std::printf("      %6.2f ms late %s | %s\n", l.by, qPrintable(use(l.drawing)), qPrintable(use(l.after)));
+            std::printf("      %6.2f ms late %s | %s\n", l.by,
+                        l.first ? "the round's first number, its drawing started with the round"
+                                : qPrintable(use(l.drawing)),
+                        qPrintable(use(l.after)));
     }
 }
 
@@ -365,6 +374,12 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
             std::fprintf(stderr, "\n   handed over, ms after the deadline:");
             for (double l : lateness)
                 std::fprintf(stderr, " %.2f", l);
+            std::fprintf(stderr, "\n   CPU ms and page faults until drawn | then until handed over:");
+            for (std::size_t k = 0; k < after.size(); ++k) {
+                const ThreadUse d = k < drawing.size() ? drawing[k] : ThreadUse{};
+                std::fprintf(stderr, " %.2f/%ld|%.2f/%ld", d.userMs + d.kernelMs, d.faults,
+                             after[k].userMs + after[k].kernelMs, after[k].faults);
+            }
             std::fprintf(stderr, "\n");
         }
         if (onsets.size() == 15) {
@@ -378,7 +393,7 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
                         o.drawing.push_back(drawing[k]);
                     o.after.push_back(after[k]);
                     if (lateness[k] > 1.0)
-                        o.late.push_back({lateness[k], k > 0 ? drawing[k] : ThreadUse{}, after[k]});
+                        o.late.push_back({lateness[k], k > 0 ? drawing[k] : ThreadUse{}, after[k], k == 0});
                 }
         }
         else
