@@ -15,17 +15,10 @@ namespace {
 
 // How long before a deadline the timer wakes to wait out the rest on the
 // CPU: longer than the system's wake-up comes late on a loaded machine
-// (measured up to about 1 ms), short enough to cost little.
+// (measured up to about 1 ms), short enough to cost little. Longer was no
+// better in a virtual machine: its host stopped a processor that had run
+// for a few milliseconds, for up to 3 ms.
 constexpr qint64 SpinNs = 1'500'000;
-
-void cpuPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 } // namespace
 
@@ -160,8 +153,12 @@ void FlashTimer::wake()
         arm(tickDeadline - SpinNs);
         return;
     }
-    while (Now() < tickDeadline)
-        cpuPause();
+    // Only the clock is read, with no pause instruction between readings:
+    // in a virtual machine, on processors that catch a run of pauses as a
+    // guest waiting on a lock, the host handed this processor to another
+    // one now and then, and numbers came later than without it.
+    while (Now() < tickDeadline) {
+    }
     emit deadline(QPrivateSignal());
     if (started != generation)
         return;
