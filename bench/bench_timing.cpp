@@ -146,10 +146,10 @@ struct Onsets {
     struct Late {
         double by;  // ms after the deadline
         ThreadUse drawing, after;
-        // A round's first number: its tick also shows the display and pays
-        // for its window's first paint in the lead (a new buffer of the
-        // whole screen, one page fault per 4 KiB of it), so its figures are
-        // not the usual tick's.
+        // A round's first number, whose figures are not a usual tick's: its
+        // drawing started with the round, and on the full-screen display its
+        // tick also shows the window and pays for its first paint in the
+        // lead (a new buffer of the whole screen, a page fault per 4 KiB).
         bool first = false;
     };
     std::vector<Late> late;  // the ticks handed over more than 1 ms late
