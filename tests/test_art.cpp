@@ -1,8 +1,8 @@
 // The pictures drawn ahead: every picture a screen shows comes from the
 // build, is exactly what drawing it would give, and anything else is still
 // drawn; the graphical buttons' panels look as the style draws them; the
-// style's deferred icons still draw; the Windows faces the
-// layouts name are the installed Japanese fonts.
+// style's deferred icons still draw; the Windows faces the layouts name are
+// the installed Japanese fonts.
 #include "core/art.h"
 #include "core/look.h"
 #include "core/screens.h"
@@ -11,12 +11,12 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QStyle>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionToolButton>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {

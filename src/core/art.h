@@ -9,11 +9,10 @@
 #include <functional>
 #include <vector>
 
-class QStyle;
-class QStyleOption;
-
 class QLabel;
 class QPainter;
+class QStyle;
+class QStyleOption;
 class QWidget;
 
 // A graphical button: its picture above its caption. Space, Enter and Return
