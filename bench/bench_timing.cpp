@@ -645,11 +645,14 @@ int main(int argc, char** argv)
     }
 
     // ---- start-up and memory against a bare window, in fresh processes,
-    // interleaved, 15 of each: start-up varies a lot from run to run here
+    // interleaved, 31 of each. On this VM a fresh process runs in one of two
+    // speeds, a third apart, and every step of its start-up with it, so a
+    // median of a few can land in either: with 15 of each the ratio came to
+    // 0.98-1.24x in runs minutes apart, with 31 to 0.96-1.20x.
     if (parts.contains(QStringLiteral("startup"))) {
         std::vector<double> bareMs, kelvoraMs, bareRss, kelvoraRss, textMs, textRss;
         const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window");
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 31; ++i) {
             const Child b = runChild(bare, {});
             const Child t = runChild(bare, {QStringLiteral("--text")});
             const Child k = runChild(self, {QStringLiteral("--kelvora"), dir.path()});
