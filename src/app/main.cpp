@@ -3,16 +3,24 @@
 #include "app/qtdesktop.h"
 #include "core/module1.h"
 #include "core/placement.h"
+#include "rules/playerfiles.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    const char* platform = App_ChoosePlatform();
+    if (platform)
+        qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
+    // The programs the game opens (the read-me's viewer) choose their own.
+    if (platform)
+        qunsetenv("QT_QPA_PLATFORM");
     App_Prepare();
     Module1::AppDir_Set(QCoreApplication::applicationDirPath());
     QtDesktop desktop;
     Desktop_Install(&desktop);
+    PlayerFiles_Settle();
 
     Form2* selection = Screen_Get<Form2>();
     Form_CenterOnDesktop(selection);

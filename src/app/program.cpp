@@ -23,9 +23,25 @@
 #include <QLocale>
 #include <QTranslator>
 
+const char* App_ChoosePlatform()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return nullptr;
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        qgetenv("XDG_SESSION_TYPE") == QByteArrayLiteral("wayland");
+    if (!wayland || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return nullptr;
+    // Wayland still, should XWayland not answer.
+    return "xcb;wayland";
+}
+
+const char* App_Id()
+{
+    return "com.example.Kelvora";
+}
+
 void App_Prepare()
 {
-    QApplication::setApplicationName(QStringLiteral("Kelvora"));
     // The program decides when it ends: once every screen is unloaded.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(Art_AppIcon());
@@ -39,6 +55,10 @@ void App_Prepare()
 
 void App_Setup()
 {
+    // The name also names the per-user folder of the player's files.
+    QApplication::setApplicationName(QStringLiteral("Kelvora"));
+    // Desktops link the windows to the desktop entry, and so to its icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(App_Id()));
     QApplication::setStyle(Look_Style());
     App_SetupFonts();
     App_SetupAccessibility();

@@ -4,12 +4,23 @@
 // shared menu runs.
 struct SharedMenu;
 
-// What the program sets up before its first screen: its name and icon,
-// App_Setup, and Qt's own texts in Japanese (main, and the benchmark).
+// Before the application is made: on a Wayland desktop that also runs
+// XWayland, the X11 platform, unless the player chose one. A Wayland client
+// cannot place its own windows, and the game's screens are placed: a playing
+// screen where the selection screen was, dialogs over the active screen, the
+// full-screen display over the right screen. Returns the platform it asked
+// for, or nothing.
+const char* App_ChoosePlatform();
+// The application's id: the name of its desktop entry, its icon and its
+// metainfo, without their extensions.
+const char* App_Id();
+// What the program sets up before its first screen: its icon, App_Setup,
+// and Qt's own texts in Japanese (main, and the benchmark).
 void App_Prepare();
 // Once, before the first screen is loaded (main, every test program, and
-// the build's drawing of the screens' pictures): the style, the fonts, the
-// accessibility of the windows and how each screen is made.
+// the build's drawing of the screens' pictures): the program's name and
+// desktop entry, the style, the fonts, the accessibility of the windows and
+// how each screen is made.
 void App_Setup();
 // Tells the screen registry how each of the eight screens is made.
 void App_DefineScreens();

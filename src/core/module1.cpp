@@ -10,6 +10,12 @@ QString& appDir()
     static QString dir;
     return dir;
 }
+
+QString& dataDir()
+{
+    static QString dir;
+    return dir;
+}
 } // namespace
 
 QString AppDir()
@@ -20,11 +26,27 @@ QString AppDir()
 void AppDir_Set(const QString& dir)
 {
     appDir() = QDir(dir).absolutePath();
+    dataDir() = appDir();
 }
 
 QString AppPath(const QString& relative)
 {
     return QDir(appDir()).filePath(relative);
+}
+
+QString DataDir()
+{
+    return dataDir();
+}
+
+void DataDir_Set(const QString& dir)
+{
+    dataDir() = QDir(dir).absolutePath();
+}
+
+QString DataPath(const QString& relative)
+{
+    return QDir(dataDir()).filePath(relative);
 }
 
 void State_Reset()
@@ -35,6 +57,7 @@ void State_Reset()
     Answer = 0;
     PlayerName.clear();
     MaxText.clear();
+    FilesKept = true;
 }
 
 } // namespace Module1

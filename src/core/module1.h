@@ -36,11 +36,23 @@ inline qint32 Answer = 0;
 inline QString PlayerName;
 inline QString MaxText;
 
-// The folder that holds the executable, and so every file the program keeps.
+// The folder that holds the executable: the program's own read-only parts
+// (the sound cues, the read-me). Setting it also puts the player's files
+// there, as in a portable copy.
 QString AppDir();
 void AppDir_Set(const QString& dir);
 // A path inside the application folder.
 QString AppPath(const QString& relative);
+
+// The folder that holds the player's files (the settings and the ranking):
+// the application folder, or another one where that cannot be written.
+QString DataDir();
+void DataDir_Set(const QString& dir);
+// A path inside the player's folder.
+QString DataPath(const QString& relative);
+// False when no folder could keep the player's files: they then last only
+// for this run, and the player was told so once.
+inline bool FilesKept = true;
 
 // Back to the state of a fresh start (used when a run begins, and by tests).
 void State_Reset();

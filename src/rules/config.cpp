@@ -40,9 +40,14 @@ void take(const std::optional<qint64>& v, T& field, bool& complete)
 
 } // namespace
 
+QString Config_FileName()
+{
+    return QStringLiteral("Kelvora.config");
+}
+
 QString Config_Path()
 {
-    return Module1::AppPath(QStringLiteral("Kelvora.config"));
+    return Module1::DataPath(Config_FileName());
 }
 
 QByteArray Config_Format(const SettingsRecord& s)
@@ -145,7 +150,9 @@ void Config_Apply(const QString& screenName)
 
 void Config_AskSave()
 {
-    if (!Flag_IsTrue(Module1::ConfigChanged))
+    // Where nothing can be kept the player heard so at start-up; a question
+    // whose Yes saves nowhere would only mislead.
+    if (!Flag_IsTrue(Module1::ConfigChanged) || !Module1::FilesKept)
         return;
     if (Msg_Ask(QStringLiteral("設定が変更されています。保存しますか？"), QStringLiteral("確認"))) {
         if (Config_Save())

@@ -1,6 +1,6 @@
 #pragma once
-// The settings store: the six settings in one six-line file beside the
-// program, created from the defaults whenever it is missing, loaded once at
+// The settings store: the six settings in one six-line file in the player's
+// folder (beside the program when it can be written), created from the defaults whenever it is missing, loaded once at
 // start-up, shown on each screen as it loads, and saved only when the player
 // agrees at exit.
 #include "core/module1.h"
@@ -8,7 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
-// <application folder>/Kelvora.config
+// "Kelvora.config", and its path in the player's folder.
+QString Config_FileName();
 QString Config_Path();
 
 // The file's exact bytes for a record: six CR LF-terminated lines.

@@ -12,14 +12,19 @@
 #include <algorithm>
 #include <cstdint>
 
+QStringList Ranking_FileNames()
+{
+    return {QStringLiteral("DATA/Data1.data"), QStringLiteral("DATA/Data2.data")};
+}
+
 QString Ranking_NamesPath()
 {
-    return Module1::AppPath(QStringLiteral("DATA/Data1.data"));
+    return Module1::DataPath(Ranking_FileNames()[0]);
 }
 
 QString Ranking_ScoresPath()
 {
-    return Module1::AppPath(QStringLiteral("DATA/Data2.data"));
+    return Module1::DataPath(Ranking_FileNames()[1]);
 }
 
 RankingColumn Ranking_DefaultNames()

@@ -3,6 +3,7 @@
 // scores, first place first.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 using RankingColumn = std::array<QString, 5>;
@@ -14,7 +15,9 @@ struct RankingFile {
     bool bom = false;
 };
 
-// <application folder>/DATA/Data1.data and Data2.data
+// "DATA/Data1.data" and "DATA/Data2.data", names first, and their paths in
+// the player's folder.
+QStringList Ranking_FileNames();
 QString Ranking_NamesPath();
 QString Ranking_ScoresPath();
 

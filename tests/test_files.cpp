@@ -1,0 +1,259 @@
+// Where the player's files live: beside a program whose folder can be
+// written, in the per-user data folder where it cannot, and for one run only
+// where neither can. Each row starts the program twice, as the player
+// would, and compares every message and every file byte.
+#include "app/form2.h"
+#include "core/module1.h"
+#include "core/screens.h"
+#include "rules/config.h"
+#include "rules/leaving.h"
+#include "rules/playerfiles.h"
+#include "rules/ranking.h"
+#include "support/fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray DefaultConfig = "16711680\r\n255\r\n0\r\n#FALSE#\r\n#FALSE#\r\n0\r\n";
+const QByteArray DefaultNames = "AAAAAAAA\r\nBBBBBBBB\r\nCCCCCCCC\r\nDDDDDDDD\r\nEEEEEEEE\r\n";
+const QByteArray DefaultScores = "150000\r\n130000\r\n100000\r\n70000\r\n50000\r\n";
+// A copy the player set up: green plus, sound off, a ranking of its own.
+const QByteArray OwnConfig = "65280\r\n255\r\n0\r\n#FALSE#\r\n#TRUE#\r\n0\r\n";
+const QByteArray OwnNames = "山田\r\n  lead\r\n\"q\"\r\nx\r\ny\r\n\r\n";
+const QByteArray OwnScores = "90000\r\n80000\r\n70000\r\n60000\r\n50000\r\n\r\n";
+
+const QString ConfigCreated = Ok("自動生成", "設定ファイルが確認できません。自動生成します。");
+const QString RankingCreated = Ok("自動生成", "ランキングファイルが確認できません。自動生成します。");
+
+// The folders' permission bits hold the program's files as they hold a
+// player's; a test run as root would write through them, so the file
+// system is asked as a user without rights for as long as this lives.
+class AsPlayer {
+public:
+    AsPlayer()
+    {
+        if (geteuid() == 0) {
+            setfsgid(65534);
+            setfsuid(65534);
+        }
+    }
+    ~AsPlayer()
+    {
+        if (geteuid() == 0) {
+            setfsuid(0);
+            setfsgid(0);
+        }
+    }
+    AsPlayer(const AsPlayer&) = delete;
+    AsPlayer& operator=(const AsPlayer&) = delete;
+};
+
+struct Files {
+    QByteArray config, names, scores;
+    friend bool operator==(const Files&, const Files&) = default;
+};
+
+Files filesIn(const QString& dir)
+{
+    auto read = [&](const QString& name) {
+        QFile f(QDir(dir).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    return {read("Kelvora.config"), read("DATA/Data1.data"), read("DATA/Data2.data")};
+}
+
+const Files NoFiles{"<missing>", "<missing>", "<missing>"};
+const Files Defaults{DefaultConfig, DefaultNames, DefaultScores};
+const Files Own{OwnConfig, OwnNames, OwnScores};
+
+char* toString(const Files& f)
+{
+    return QTest::toString(QByteArray("config ") + f.config.toPercentEncoding() + " names " +
+                           f.names.toPercentEncoding() + " scores " + f.scores.toPercentEncoding());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FilesPlace)
+Q_DECLARE_METATYPE(Files)
+
+class FilesTest : public QObject {
+    Q_OBJECT
+
+    // One start of the program in `program`: the player's folder is chosen,
+    // the selection screen loads, and the program is left again.
+    void start(AppFixture& app, const QString& program)
+    {
+        Module1::State_Reset();
+        Module1::AppDir_Set(program);
+        PlayerFiles_Settle();
+        Screen_Get<Form2>();
+        Forms_UnloadAll();
+        Flush_Deletes();
+        app.Verify();
+    }
+
+private slots:
+    void cleanup()
+    {
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    void choiceOfFolder_data()
+    {
+        QTest::addColumn<bool>("programWritable");
+        QTest::addColumn<bool>("programCarries");
+        // "folder": XDG_DATA_HOME names a writable folder; "file": it names
+        // a file, so no per-user folder can be made; "home": it is not set.
+        QTest::addColumn<QString>("dataHome");
+        QTest::addColumn<QByteArray>("userConfig");  // already in the per-user folder
+        QTest::addColumn<FilesPlace>("place");
+        QTest::addColumn<QStringList>("firstLog");
+        QTest::addColumn<Files>("kept");  // in the folder chosen, after the first start
+
+        const QStringList created{ConfigCreated, RankingCreated};
+        QTest::newRow("writable folder") << true << false << "folder" << QByteArray() << FilesPlace::Beside << created
+                                         << Defaults;
+        QTest::newRow("writable folder carrying files")
+            << true << true << "folder" << QByteArray() << FilesPlace::Beside << QStringList() << Own;
+        QTest::newRow("read-only folder") << false << false << "folder" << QByteArray() << FilesPlace::PerUser
+                                          << created << Defaults;
+        QTest::newRow("read-only folder carrying files")
+            << false << true << "folder" << QByteArray() << FilesPlace::PerUser << QStringList() << Own;
+        QTest::newRow("read-only folder, XDG_DATA_HOME unset")
+            << false << false << "home" << QByteArray() << FilesPlace::PerUser << created << Defaults;
+        QTest::newRow("per-user folder holding a broken file")
+            << false << false << "folder" << QByteArray("blue\r\n") << FilesPlace::PerUser
+            << QStringList{Ok("確認", "設定ファイルの一部が読み込めなかったため、既定値を使用しました。"), RankingCreated}
+            << Files{"blue\r\n", DefaultNames, DefaultScores};
+        QTest::newRow("both unwritable") << false << false << "file" << QByteArray() << FilesPlace::Nowhere
+                                         << QStringList{"<nowhere>"} << Defaults;
+        QTest::newRow("both unwritable, carrying files")
+            << false << true << "file" << QByteArray() << FilesPlace::Nowhere << QStringList{"<nowhere>"} << Own;
+    }
+    void choiceOfFolder()
+    {
+        QFETCH(bool, programWritable);
+        QFETCH(bool, programCarries);
+        QFETCH(QString, dataHome);
+        QFETCH(QByteArray, userConfig);
+        QFETCH(FilesPlace, place);
+        QFETCH(QStringList, firstLog);
+        QFETCH(Files, kept);
+
+        AppFixture app;
+        // Everyone may pass through the fixture's folder, as through a home.
+        const auto all = QFileDevice::Permissions(0x7777);
+        const auto readOnly = QFileDevice::Permissions(0x5555);
+        QFile::setPermissions(app.path(""), all);
+        // The program's folder is the installer's; the player may write it
+        // only where it is a portable copy of their own.
+        const QString program = app.path("program");
+        QDir().mkpath(program + "/DATA");
+        if (programCarries) {
+            app.write("program/Kelvora.config", OwnConfig);
+            app.write("program/DATA/Data1.data", OwnNames);
+            app.write("program/DATA/Data2.data", OwnScores);
+        }
+        const Files programBefore = filesIn(program);
+        for (const QString& dir : {program, program + "/DATA"})
+            QFile::setPermissions(dir, programWritable ? all : readOnly);
+
+        QString user;
+        QDir().mkpath(app.path("home"));
+        QFile::setPermissions(app.path("home"), all);
+        if (dataHome == "home") {
+            qunsetenv("XDG_DATA_HOME");
+            user = app.path("home/.local/share/Kelvora");
+        } else {
+            if (dataHome == "file")
+                app.write("home/data", "a file where the folder would be");
+            qputenv("XDG_DATA_HOME", app.path("home/data").toLocal8Bit());
+            user = app.path("home/data/Kelvora");
+        }
+        if (firstLog == QStringList{"<nowhere>"})
+            firstLog = {Ok("保存報告", "設定とランキングを保存できるフォルダがありません。\n書き込めなかったフォルダ:\n" + program +
+                                           "\n" + user + "\n\nこのまま遊べますが、変更した設定と成績は保存されません。")};
+
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", app.path("home").toLocal8Bit());
+        {
+            AsPlayer player;
+            if (!userConfig.isEmpty()) {
+                QDir().mkpath(user);
+                QFile file(user + "/Kelvora.config");
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(userConfig);
+            }
+            start(app, program);
+            QCOMPARE(app.desktop.log, firstLog);
+            QCOMPARE(Module1::FilesKept, place != FilesPlace::Nowhere);
+            const QString chosen = place == FilesPlace::Beside ? program : place == FilesPlace::PerUser ? user : "";
+            if (place == FilesPlace::Nowhere) {
+                // Played from a folder of its own, gone when the program ends.
+                QVERIFY(Module1::DataDir() != program && Module1::DataDir() != user);
+                QCOMPARE(filesIn(Module1::DataDir()), kept);
+            } else {
+                QCOMPARE(Module1::DataDir(), chosen);
+                QCOMPARE(filesIn(chosen), kept);
+            }
+            QCOMPARE(Module1::Settings.SoundOff, programCarries ? FlagTrue : FlagFalse);
+            if (place != FilesPlace::Beside)
+                QCOMPARE(filesIn(program), programBefore);
+            if (place != FilesPlace::PerUser)
+                QVERIFY(!QFileInfo::exists(user));
+
+            // The second start is quiet wherever the files could be kept.
+            app.desktop.log.clear();
+            start(app, program);
+            QCOMPARE(app.desktop.log, place == FilesPlace::Nowhere ? firstLog
+                                      : userConfig.isEmpty()       ? QStringList()
+                                                                   : firstLog.mid(0, 1));
+        }
+        qputenv("HOME", home);
+    }
+
+    // Where nothing can be kept, a run still plays in full, with no box at
+    // any save: the settings question at exit is not asked, and a ranking
+    // saved in the run is read back in the same run.
+    void nothingKeptAsksNothing()
+    {
+        AppFixture app;
+        const QString program = app.path("program");
+        QDir().mkpath(program);
+        QFile::setPermissions(app.path(""), QFileDevice::Permissions(0x7777));
+        QFile::setPermissions(program, QFileDevice::Permissions(0x5555));  // read and pass, no write
+        app.write("data-home", "a file");
+        qputenv("XDG_DATA_HOME", app.path("data-home").toLocal8Bit());
+        AsPlayer player;
+        Module1::AppDir_Set(program);
+        PlayerFiles_Settle();
+        QCOMPARE(app.desktop.log.size(), 1);
+        app.desktop.log.clear();
+        Screen_Get<Form2>();
+        QVERIFY(!Module1::FilesKept);
+
+        RankingColumn names = Ranking_DefaultNames(), scores = Ranking_DefaultScores();
+        Ranking_Insert(names, scores, 140000, "Kelvora");
+        QVERIFY(Ranking_SaveBoth({names, false}, {scores, false}, true));
+        RankingFile readNames, readScores;
+        bool namesOk = false, scoresOk = false;
+        QVERIFY(Ranking_ReadBoth(&readNames, &readScores, &namesOk, &scoresOk));
+        QCOMPARE(readNames.lines[1], QString("Kelvora"));
+
+        Module1::Settings.PlusColor = 65280;
+        Module1::ConfigChanged = FlagTrue;
+        App_End();
+        QCOMPARE(app.desktop.log, QStringList());
+        QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+};
+
+KELVORA_TEST_MAIN(FilesTest)
+#include "test_files.moc"
