@@ -4,6 +4,9 @@
 #   ./kelvora.sh play    build and start the game
 #   ./kelvora.sh test    build and run every test (headless)
 #   ./kelvora.sh bench   build and print the benchmark figures
+#   ./kelvora.sh package build the Debian package (system layout) and check it
+#   ./kelvora.sh windows compile every source of the Windows build with the
+#                        mingw-w64 cross compiler, syntax only, and its resources
 #   ./kelvora.sh fuzz [SECONDS]
 #                        fuzz the settings and ranking readers (libFuzzer with
 #                        AddressSanitizer and UBSan), SECONDS each (600)
@@ -12,6 +15,15 @@ cd "$(dirname "$0")"
 
 PACKAGES=(qt6-base-dev qt6-multimedia-dev qt6-translations-l10n cmake ninja-build g++ fonts-ipafont-gothic)
 
+# The tests also validate the desktop entry and the metainfo.
+TEST_PACKAGES=(desktop-file-utils appstream)
+# CPack's Debian generator asks dpkg-shlibdeps for the libraries' packages
+# and file(1) for which files are programs.
+PACKAGE_PACKAGES=(dpkg-dev file)
+# No Qt for Windows can be had here: the Windows build is compiled against
+# the Linux Qt headers, syntax only, with the cross compiler's own Windows
+# headers, and its resource file is compiled too.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 # Only the fuzz command needs clang and its sanitizer runtime.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
@@ -31,6 +43,13 @@ install_packages() {
   fi
 }
 
+# One source of the Windows build, syntax only, with its target's
+# arguments: windows_compile SOURCE RESPONSE-FILE
+windows_compile() {
+  x86_64-w64-mingw32-g++-posix @"$2" "$1" || { echo "windows: $1 does not compile" >&2; return 1; }
+}
+export -f windows_compile
+
 build() {
   cmake --preset default >/dev/null
   cmake --build --preset default
@@ -41,8 +60,43 @@ case "${1:-}" in
     install_packages; build
     exec ./build/Kelvora/kelvora ;;
   test)
-    install_packages; build
+    install_packages "${TEST_PACKAGES[@]}"; build
     exec ctest --preset default ;;
+  package)
+    install_packages "${PACKAGE_PACKAGES[@]}"
+    cmake --preset package >/dev/null
+    cmake --build --preset package
+    rm -f build-package/kelvora_*.deb
+    (cd build-package && cpack)
+    tests/check_package.sh build-package/kelvora_*.deb ;;
+  windows)
+    install_packages "${WINDOWS_PACKAGES[@]}"
+    # The host build lays out the layers' include folders and draws the icon
+    # the resource file takes.
+    build >/dev/null
+    # The build lists each target's sources, definitions and include
+    # folders (build/windows/). Qt's headers, and the compiler's own, are the
+    # system's: Linux's /usr/include and Qt's Linux make specification are
+    # left out, since the cross compiler has Windows headers of its own.
+    status=0
+    for defs in build/windows/*.defs; do
+      target=${defs%.defs}
+      {
+        echo "-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror -DUNICODE -D_UNICODE"
+        sed -e '/^$/d' -e 's/"/\\"/g' -e 's/^/-D/' "$defs"
+        while read -r dir; do
+          case "$dir" in
+            ""|/usr/include|*/mkspecs/*) ;;
+            "$PWD"/*) echo "-I$dir" ;;
+            *) echo "-isystem $dir" ;;
+          esac
+        done < "$target.dirs"
+      } > "$target.rsp"
+      sed -e '/^$/d' -e "s|\$| $target.rsp|" "$target.sources"
+    done | xargs -P "$(nproc)" -n 2 bash -c 'windows_compile "$@"' _ || status=1
+    x86_64-w64-mingw32-windres build/kelvora.rc -O coff -o build/kelvora-windows.res || status=1
+    [ $status -eq 0 ] && echo "windows: every source and the resource file compile"
+    exit $status ;;
   bench)
     install_packages; build
     # Every benchmark runs, even after one misses its budget; the command
@@ -68,5 +122,5 @@ case "${1:-}" in
         -print_final_stats=1 "$work" "tests/corpus/$target"
     done ;;
   *)
-    echo "usage: $0 play|test|bench|fuzz [seconds]" >&2; exit 2 ;;
+    echo "usage: $0 play|test|bench|package|windows|fuzz [seconds]" >&2; exit 2 ;;
 esac

@@ -37,7 +37,8 @@ const char* App_ChoosePlatform()
 
 const char* App_Id()
 {
-    return "com.example.Kelvora";
+    // Given by the build, which names the files after it.
+    return KELVORA_APP_ID;
 }
 
 void App_Prepare()
