@@ -5,6 +5,9 @@
 #   ./kelvora.sh test    build and run every test (headless)
 #   ./kelvora.sh bench   build and print the benchmark figures
 #   ./kelvora.sh package build the Debian package (system layout) and check it
+#   ./kelvora.sh screenshots
+#                        play the game under Xvfb and write the pictures of its
+#                        screens to docs/screenshots
 #   ./kelvora.sh windows compile every source of the Windows build with the
 #                        mingw-w64 cross compiler, syntax only, and its resources
 #   ./kelvora.sh fuzz [SECONDS]
@@ -20,6 +23,8 @@ TEST_PACKAGES=(desktop-file-utils appstream)
 # CPack's Debian generator asks dpkg-shlibdeps for the libraries' packages
 # and file(1) for which files are programs.
 PACKAGE_PACKAGES=(dpkg-dev file)
+# The screenshots are taken from a real X server with a window manager.
+SCREENSHOT_PACKAGES=(xvfb xauth openbox xdotool imagemagick x11-utils x11-xserver-utils)
 # No Qt for Windows can be had here: the Windows build is compiled against
 # the Linux Qt headers, syntax only, with the cross compiler's own Windows
 # headers, and its resource file is compiled too.
@@ -69,6 +74,9 @@ case "${1:-}" in
     rm -f build-package/kelvora_*.deb
     (cd build-package && cpack)
     tests/check_package.sh build-package/kelvora_*.deb ;;
+  screenshots)
+    install_packages "${SCREENSHOT_PACKAGES[@]}"; build
+    exec tools/screenshots.sh build/Kelvora docs/screenshots ;;
   windows)
     install_packages "${WINDOWS_PACKAGES[@]}"
     # The host build lays out the layers' include folders and draws the icon
@@ -122,5 +130,5 @@ case "${1:-}" in
         -print_final_stats=1 "$work" "tests/corpus/$target"
     done ;;
   *)
-    echo "usage: $0 play|test|bench|package|windows|fuzz [seconds]" >&2; exit 2 ;;
+    echo "usage: $0 play|test|bench|package|screenshots|windows|fuzz [seconds]" >&2; exit 2 ;;
 esac
