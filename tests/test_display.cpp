@@ -148,6 +148,8 @@ private slots:
         QVERIFY(display && display->isVisible());
         QCOMPARE(display->CoveredScreen(), second);
         QCOMPARE(display->geometry(), second->geometry());
+        // A window manager that places windows itself still puts it there.
+        QVERIFY(display->isFullScreen());
         const Ink ink = inkOf(display->Canvas(), 0);
         QVERIFY2(ink.box.width() > wide * 0.85, qPrintable(QString::number(ink.box.width())));
         Screen_Unload<Form7>();

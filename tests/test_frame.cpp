@@ -1,6 +1,7 @@
 // The frame: start-up and its one-time steps, switching screens in place,
 // and every way of leaving the program.
 #include "app/form2.h"
+#include "app/program.h"
 #include "core/module1.h"
 #include "rules/leaving.h"
 #include "core/screens.h"
@@ -106,6 +107,55 @@ private slots:
     }
 
     // The start-up steps run once; later loads only apply the settings.
+    // On a Wayland desktop with XWayland the program asks for X11, where it
+    // can place its windows; a platform the player chose stands.
+    void platformOnWayland_data()
+    {
+        QTest::addColumn<QByteArray>("chosen");    // QT_QPA_PLATFORM
+        QTest::addColumn<QByteArray>("wayland");   // WAYLAND_DISPLAY
+        QTest::addColumn<QByteArray>("session");   // XDG_SESSION_TYPE
+        QTest::addColumn<QByteArray>("x11");       // DISPLAY
+        QTest::addColumn<QByteArray>("expected");  // empty: Qt's own choice
+        QTest::newRow("X11 desktop") << QByteArray() << QByteArray() << QByteArray("x11") << QByteArray(":0")
+                                     << QByteArray();
+        QTest::newRow("Wayland with XWayland") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland")
+                                               << QByteArray(":0") << QByteArray("xcb;wayland");
+        QTest::newRow("Wayland session, socket unnamed") << QByteArray() << QByteArray() << QByteArray("wayland")
+                                                         << QByteArray(":1") << QByteArray("xcb;wayland");
+        QTest::newRow("Wayland without XWayland") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland")
+                                                  << QByteArray() << QByteArray();
+        QTest::newRow("the player's choice") << QByteArray("wayland") << QByteArray("wayland-0")
+                                             << QByteArray("wayland") << QByteArray(":0") << QByteArray();
+    }
+    void platformOnWayland()
+    {
+        QFETCH(QByteArray, chosen);
+        QFETCH(QByteArray, wayland);
+        QFETCH(QByteArray, session);
+        QFETCH(QByteArray, x11);
+        QFETCH(QByteArray, expected);
+        const char* names[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "DISPLAY"};
+        const QByteArray values[] = {chosen, wayland, session, x11};
+        QByteArray before[4];
+        bool had[4];
+        for (int i = 0; i < 4; ++i) {
+            had[i] = qEnvironmentVariableIsSet(names[i]);
+            before[i] = qgetenv(names[i]);
+            if (values[i].isEmpty())
+                qunsetenv(names[i]);
+            else
+                qputenv(names[i], values[i]);
+        }
+        const char* platform = App_ChoosePlatform();
+        for (int i = 0; i < 4; ++i) {
+            if (had[i])
+                qputenv(names[i], before[i]);
+            else
+                qunsetenv(names[i]);
+        }
+        QCOMPARE(QByteArray(platform), expected);
+    }
+
     void laterLoadsOnlyApplySettings()
     {
         AppFixture app;

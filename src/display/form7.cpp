@@ -101,6 +101,11 @@ void Form7::ShowFull()
         setGeometry(r);
     if (isVisible())
         return;
+    // Also asked of the window manager, which may place a window where it
+    // likes (a compositor's manager of X windows does): in its full-screen
+    // state it covers the screen it is on, above everything. Without a
+    // window manager the geometry above holds.
+    setWindowState(windowState() | Qt::WindowFullScreen);
     show();
     if (QWindow* window = windowHandle())
         window->installEventFilter(this);
