@@ -13,6 +13,7 @@
 #include "rules/challenge.h"
 #include "support/fixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,13 @@ void answer(AppFixture& app, const QString& typed)
         QTest::keyClicks(d->Text1, typed);
         QTest::keyClick(d->Text1, Qt::Key_Return);
     });
+}
+
+// What a screen reader reads for a label: its accessible name.
+QString spoken(QWidget* w)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    return iface ? iface->text(QAccessible::Name) : QString();
 }
 
 bool locked(Form3* f)
@@ -154,6 +162,8 @@ private slots:
         QTest::newRow("bonus run down") << 7 << 0 << 0;
         QTest::newRow("part of the bonus") << 3 << 5000 << 6000;
         QTest::newRow("just under the cap") << 155 << 9900 << 162360;
+        // 1.4 * 1300 + 123 is 1942.9999999999998 in double precision.
+        QTest::newRow("just below a whole number") << 5 << 1300 << 1820;
     }
     void score()
     {
@@ -305,16 +315,32 @@ private slots:
     {
         AppFixture app;
         Form3* f = openChallenge(app);
+        QCOMPARE(spoken(f->Label2), QStringLiteral("SCORE 0"));
+        QCOMPARE(spoken(f->Label3), QStringLiteral("LV. 1"));
         f->Command1->click();
         flashRound(f);
-        answer(app, "-18");
+        // Escape neither closes the answer box nor ends the game.
+        bool stayedOpen = false;
+        app.modal.Expect<Form5>([&stayedOpen](Form5* d) {
+            QTest::keyClick(d->Text1, Qt::Key_Escape);
+            stayedOpen = d->isVisible();
+            QTest::keyClicks(d->Text1, "-18");
+            QTest::keyClick(d->Text1, Qt::Key_Return);
+        });
         f->Timer1->timeout({});
-        f->Game.Score = 140000;  // as if many levels had been won
+        QVERIFY(stayedOpen);
+        QCOMPARE(app.desktop.log, QStringList({Ok("Kelvora", "正解!!")}));
+        QCOMPARE(spoken(f->Label2), QStringLiteral("SCORE 10000"));
+        QCOMPARE(spoken(f->Label3), QStringLiteral("LV. 2"));
         f->Command4->click();
+        f->Game.Score = 140000;  // as if many levels had been won
         flashRound(f, {0.45, 0.1, 0.1, 0.2, 0.67, 0.8, 0.1, 0.1});
         answer(app, "0");
         app.modal.Expect<Form6>([](Form6* d) {
             QCOMPARE(d->Text1->text(), QString());
+            // Escape does not enter the score under the name given last.
+            QTest::keyClick(d->Text1, Qt::Key_Escape);
+            QVERIFY(d->isVisible());
             QTest::keyClicks(d->Text1, "  ABC ");
             QTest::keyClick(d->Text1, Qt::Key_Return);
         });
@@ -358,7 +384,7 @@ private slots:
         ChallengeRecord lastGame;
         Challenge_Reset(last, lastGame);
         while (lastGame.Level < Challenge_LastLevel)
-            Challenge_LevelUp(last, lastGame);
+            QVERIFY2(Challenge_LevelUp(last, lastGame), qPrintable(QStringLiteral("ends at level %1").arg(lastGame.Level)));
         f->Command1->click();
         f->Round.Digits = last.Digits;
         f->Round.Count = last.Count;

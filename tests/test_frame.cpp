@@ -16,6 +16,7 @@
 #include "support/pictures.h"
 
 #include <cmath>
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -39,6 +40,20 @@ QString missingGlyphs(const QString& text, const QFont& font)
             if (index == 0)
                 missing += text;
     return missing;
+}
+
+// What a screen reader announces a control as: the name of the label it is
+// labelled by, or its own accessible name unless that is only its value.
+QString announced(QWidget* w)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    if (!iface)
+        return {};
+    for (const auto& [label, relation] : iface->relations(QAccessible::Label))
+        if (label && !label->text(QAccessible::Name).isEmpty())
+            return label->text(QAccessible::Name);
+    const QString name = iface->text(QAccessible::Name);
+    return name == iface->text(QAccessible::Value) ? QString() : name;
 }
 
 const QString SettingsMissing = QStringLiteral("設定ファイルが確認できません。自動生成します。");
@@ -444,23 +459,40 @@ private slots:
     }
 
     // Every control can be found and read by assistive technology.
-    void everyControlHasAnAccessibleName()
+    // Every control the keyboard reaches, on every screen, is announced by a
+    // screen reader with a name of its own: the name of the label it is
+    // labelled by, or its accessible name, which must not be merely its
+    // value (a combo box on Linux names itself by its current text).
+    void everyControlIsAnnounced()
     {
         AppFixture app;
         app.writeDefaults();
         auto check = [](QWidget* screen) {
-            QVERIFY(!screen->accessibleName().isEmpty());
+            QVERIFY2(!announced(screen).isEmpty(), screen->metaObject()->className());
+            int reached = 0;
             for (QWidget* w : screen->findChildren<QWidget*>()) {
-                if (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w) || w->parentWidget() != screen)
+                if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !w->isVisibleTo(screen))
                     continue;
-                QVERIFY2(!w->accessibleName().isEmpty(), w->metaObject()->className());
+                ++reached;
+                QVERIFY2(!announced(w).isEmpty(),
+                         qPrintable(QStringLiteral("%1 on %2").arg(w->metaObject()->className(), screen->windowTitle())));
             }
+            QVERIFY2(reached > 0, screen->metaObject()->className());
         };
         check(showSelection());
-        check(openTraining());
+        Form1* training = openTraining();
+        check(training);
+        // The choosers are named by their captions.
+        QCOMPARE(announced(training->Combo1), QStringLiteral("桁数:"));
+        QCOMPARE(announced(training->Combo2), QStringLiteral("コマ数:"));
+        QCOMPARE(announced(training->Combo3), QStringLiteral("間隔:"));
+        check(Screen_Get<Form5>());
         Screen_Unload(ScreenId::Form1);
         Flush_Deletes();
         check(openChallenge());
+        check(Screen_Get<Form6>());
+        check(Screen_Get<Form4>());
+        check(Screen_Get<Form8>());
     }
 };
 

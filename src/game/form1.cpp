@@ -67,6 +67,17 @@ Form1::Form1()
         b->setFont(Face_Font(Face::PGothic, 9, true));
 
     auto caption = [this](const QString& text) { return Art_Picture(this, Art_Caption(text, 22), text); };
+    Image1 = caption(QStringLiteral("桁数:"));
+    Image2 = caption(QStringLiteral("桁"));
+    Image5 = caption(QStringLiteral("コマ数:"));
+    Image6 = caption(QStringLiteral("コマ"));
+    Image3 = caption(QStringLiteral("間隔:"));
+    Image4 = caption(QStringLiteral("秒"));
+    // On Linux a combo box's accessible name is its current text; the label
+    // that has it as buddy is what names it.
+    Image1->setBuddy(Combo1);
+    Image5->setBuddy(Combo2);
+    Image3->setBuddy(Combo3);
 
     auto* rows = new QVBoxLayout(this);
     rows->setMenuBar(MenuBar);
@@ -77,20 +88,20 @@ Form1::Form1()
 
     auto* choosers = new QHBoxLayout;
     choosers->setSpacing(4);
-    choosers->addWidget(caption(QStringLiteral("桁数:")));
+    choosers->addWidget(Image1);
     choosers->addWidget(Combo1);
-    choosers->addWidget(caption(QStringLiteral("桁")));
+    choosers->addWidget(Image2);
     choosers->addStretch();
-    choosers->addWidget(caption(QStringLiteral("コマ数:")));
+    choosers->addWidget(Image5);
     choosers->addWidget(Combo2);
-    choosers->addWidget(caption(QStringLiteral("コマ")));
+    choosers->addWidget(Image6);
     rows->addLayout(choosers);
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(4);
-    actions->addWidget(caption(QStringLiteral("間隔:")));
+    actions->addWidget(Image3);
     actions->addWidget(Combo3);
-    actions->addWidget(caption(QStringLiteral("秒")));
+    actions->addWidget(Image4);
     actions->addStretch();
     actions->addWidget(Command1);
     actions->addWidget(Command3);

@@ -4,6 +4,7 @@
 #include "game/playscreen.h"
 
 class QComboBox;
+class QLabel;
 class PictureButton;
 
 class Form1 : public PlayScreen {
@@ -16,6 +17,14 @@ public:
     QComboBox* Combo1 = nullptr;  // digits
     QComboBox* Combo2 = nullptr;  // count
     QComboBox* Combo3 = nullptr;  // interval in seconds
+    // The caption pictures; each caption is its chooser's label, which is
+    // how a screen reader names the chooser.
+    QLabel* Image1 = nullptr;  // 桁数:
+    QLabel* Image2 = nullptr;  // 桁
+    QLabel* Image3 = nullptr;  // 間隔:
+    QLabel* Image4 = nullptr;  // 秒
+    QLabel* Image5 = nullptr;  // コマ数:
+    QLabel* Image6 = nullptr;  // コマ
     PictureButton* Command1 = nullptr;  // START
     PictureButton* Command2 = nullptr;  // EXIT
     PictureButton* Command3 = nullptr;  // MODE

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 
@@ -21,7 +22,7 @@ const QString EndInGame = QStringLiteral("ゲーム中です。終了します�
 const QString ModeInGame = QStringLiteral("ゲーム中です。モード画面に戻りますか？");
 
 // The score and level labels: black on white, bordered, 26 points.
-QLabel* figureLabel(QWidget* parent, Qt::Alignment align, const QString& reading)
+QLabel* figureLabel(QWidget* parent, Qt::Alignment align)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -31,7 +32,6 @@ QLabel* figureLabel(QWidget* parent, Qt::Alignment align, const QString& reading
     // colours too.
     label->setStyleSheet(
         QStringLiteral("QLabel { color: black; background: white; border: 1px solid #7c8799; padding: 0 4px; }"));
-    label->setAccessibleName(reading);
     return label;
 }
 
@@ -41,8 +41,8 @@ Form3::Form3()
     : PlayScreen(Id, QStringLiteral("Kelvora-挑戦-"))
 {
     Label1 = Label1_Create(80);
-    Label2 = figureLabel(this, Qt::AlignRight, QStringLiteral("SCORE"));
-    Label3 = figureLabel(this, Qt::AlignHCenter, QStringLiteral("LV."));
+    Label2 = figureLabel(this, Qt::AlignRight);
+    Label3 = figureLabel(this, Qt::AlignHCenter);
 
     const QSize buttonSize(50, 50), glyph(26, 26);
     Command1 = Art_Button(this, QStringLiteral("START"), QStringLiteral("始"), QColor(0x2f, 0x6f, 0xd0), buttonSize, glyph);
@@ -121,10 +121,18 @@ void Form3::syokika()
     Challenge_Reset(Round, Game);
     Playing = FlagFalse;
     Timer1->setInterval(Round_Period(Round.Interval));
-    Label2->setText(Num_Text(Game.Score));
-    Label3->setText(Num_Text(Game.Level));
+    Figures_Show();
     Command4->hide();
     Command1->show();
+}
+
+void Form3::Figures_Show()
+{
+    for (auto [label, reading, figure] : {std::tuple{Label2, QStringLiteral("SCORE"), qint64(Game.Score)},
+                                          std::tuple{Label3, QStringLiteral("LV."), qint64(Game.Level)}}) {
+        label->setText(Num_Text(figure));
+        label->setAccessibleName(reading + u' ' + label->text());
+    }
 }
 
 void Form3::lv_Up()
@@ -135,7 +143,7 @@ void Form3::lv_Up()
         syokika();
         return;
     }
-    Label3->setText(Num_Text(Game.Level));
+    Figures_Show();
     Timer1->setInterval(Round_Period(Round.Interval));
 }
 
@@ -213,7 +221,7 @@ void Form3::Round_AfterAnswer()
         SE_Play(QStringLiteral("hit"));
         Msg_Show(QStringLiteral("正解!!"), QStringLiteral("Kelvora"));
         Challenge_Score(Game);
-        Label2->setText(Num_Text(Game.Score));
+        Figures_Show();
         Command4->show();
         Command1->hide();
         lv_Up();

@@ -25,6 +25,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape does nothing: the box has no cancel, and closing it would
+    // judge the round as the answer 0. Enter and the close box end it.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // Centres the answer entry over the active screen, shows it modally and

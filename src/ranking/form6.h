@@ -24,6 +24,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape does nothing: closing the box would enter the score under the
+    // last name. Enter confirms; the close box stays a way out.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // How many characters the player sees in a text.
