@@ -6,6 +6,7 @@
 #include "core/module1.h"
 #include "display/calibrate.h"
 #include "game/form1.h"
+#include "game/form3.h"
 #include "rules/config.h"
 #include "support/fixture.h"
 
@@ -168,22 +169,41 @@ private slots:
     // Switching the full-screen display on calibrates between its two
     // messages, on whichever main screen it is used; switching it off shows
     // nothing and keeps the size.
+    void maxToggle_data()
+    {
+        QTest::addColumn<QString>("from");
+        for (const char* from : {"selection", "training", "challenge"})
+            QTest::newRow(from) << from;
+    }
     void maxToggle()
     {
+        QFETCH(QString, from);
         AppFixture app;
         app.writeDefaults();
-        Form2* selection = Screen_Get<Form2>();
-        selection->show();
-        selection->Menus.IDMMax->trigger();
+        Form2* start = Screen_Get<Form2>();
+        start->show();
+        QWidget* on = start;
+        SharedMenu* menus = &start->Menus;
+        if (from != "selection") {
+            (from == "training" ? start->Command1 : start->Command2)->click();
+            Flush_Deletes();
+            PlayScreen* playing = from == "training" ? static_cast<PlayScreen*>(Screen_Find<Form1>())
+                                                     : static_cast<PlayScreen*>(Screen_Find<Form3>());
+            QVERIFY(playing && playing->isVisible());
+            playing->activateWindow();
+            on = playing;
+            menus = &playing->Menus;
+        }
+        menus->IDMMax->trigger();
         QCOMPARE(app.desktop.log, QStringList({Ok("計算中", "計算中です。"), Ok("終了報告", "計算終了です。")}));
         QCOMPARE(Module1::Settings.MaxDisplay, FlagTrue);
-        QVERIFY(selection->Menus.IDMMax->isChecked());
+        QVERIFY(menus->IDMMax->isChecked());
         QCOMPARE(Module1::ConfigChanged, FlagTrue);
 
         // The size found: the smallest multiple of 10 at which "55555" is at
         // least as wide as the screen, measured here on its own.
         const qint16 size = Module1::Settings.MaxFontSize;
-        const QScreen* screen = selection->screen();
+        const QScreen* screen = on->screen();
         const QImage device = Display_Device(screen);
         auto width = [&](int points) { return QFontMetricsF(Display_Font(points), &device).horizontalAdvance("55555"); };
         QCOMPARE(size % 10, 0);
@@ -191,10 +211,10 @@ private slots:
         QVERIFY2(size == 10 || width(size - 10) < screen->geometry().width(), qPrintable(QString::number(size)));
 
         app.desktop.log.clear();
-        selection->Menus.IDMMax->trigger();
+        menus->IDMMax->trigger();
         QVERIFY(app.desktop.log.isEmpty());
         QCOMPARE(Module1::Settings.MaxDisplay, FlagFalse);
-        QVERIFY(!selection->Menus.IDMMax->isChecked());
+        QVERIFY(!menus->IDMMax->isChecked());
         QCOMPARE(Module1::Settings.MaxFontSize, size);
     }
 

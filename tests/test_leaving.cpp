@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QWindow>
+#include <optional>
 
 namespace {
 
@@ -292,6 +293,61 @@ private slots:
             QCOMPARE(app.desktop.log, QStringList({Ok("Kelvora", "正解!!")}));
         }
         QVERIFY(!f->Timer1->isActive());
+    }
+
+    // Settings changed: the save question comes while the screen being left
+    // is still on screen, and only then are the screens unloaded.
+    void saveQuestionBeforeTheScreenGoes_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("way");
+        for (const QString& way : {"exit item", "close box"})
+            QTest::addRow("selection, %s", qPrintable(way)) << "selection" << way;
+        for (const char* screen : {"training", "challenge"})
+            for (const QString& way : {"EXIT", "exit item", "close box"})
+                QTest::addRow("%s, %s", screen, qPrintable(way)) << screen << way;
+    }
+    void saveQuestionBeforeTheScreenGoes()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, way);
+        AppFixture app;
+        QPointer<QWidget> left;
+        std::optional<Game> g;
+        if (screen == "selection") {
+            app.writeDefaults();
+            app.desktop.modal = true;
+            Form2* selection = Screen_Get<Form2>();
+            selection->show();
+            QVERIFY(QTest::qWaitForWindowExposed(selection));
+            left = selection;
+        } else {
+            g.emplace(app, screen == "challenge");
+            QVERIFY(g->exposed);
+            left = g->screen;
+        }
+        Module1::ConfigChanged = FlagTrue;
+        std::optional<bool> shownThen;
+        app.desktop.whileShown = [&](const QString& text) {
+            if (text.startsWith("設定が変更されています"))
+                shownThen = left && left->isVisible();
+        };
+        app.desktop.Answer({false});
+        if (g)
+            g->leave(way);
+        else if (way == "close box")
+            left->windowHandle()->close();
+        else
+            Screen_Find<Form2>()->Menus.IDMEnd->trigger();
+        app.desktop.whileShown = nullptr;
+        QVERIFY2(shownThen.has_value(), "the save question never came");
+        QVERIFY2(*shownThen, "the screen was gone before the save question");
+        QCOMPARE(app.desktop.log.mid(app.desktop.log.size() - 2),
+                 QStringList({YesNo("確認", "設定が変更されています。保存しますか？"),
+                              Ok("キャンセル報告", "保存しませんでした。")}));
+        Flush_Deletes();
+        QVERIFY(!left);
+        QCOMPARE(app.desktop.quits, 1);
     }
 
     // Left in the middle of a round started with NEXT while the full-screen

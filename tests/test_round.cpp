@@ -7,6 +7,7 @@
 #include "rules/round.h"
 #include "support/fixture.h"
 
+#include <QRegularExpression>
 #include <set>
 
 namespace {
@@ -151,6 +152,40 @@ private slots:
             }
             QVERIFY2(negatives > draws * 0.45 && negatives < draws * 0.55, qPrintable(QString::number(negatives)));
         }
+    }
+
+    // Played through the ticks, as the screens play them, no number shows
+    // the digits of the one before it, in the label or on the full-screen
+    // display: the tick keeps the last value itself.
+    void ticksNeverRepeatTheLastNumber_data()
+    {
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("label") << false;
+        QTest::newRow("full-screen display") << true;
+    }
+    void ticksNeverRepeatTheLastNumber()
+    {
+        QFETCH(bool, fullScreen);
+        Module1::Settings.MaxDisplay = fullScreen ? FlagTrue : FlagFalse;
+        Rnd_Seed(20261221);
+        const QRegularExpression shown(fullScreen ? QStringLiteral("^display catch '-?(\\d+)'$")
+                                                  : QStringLiteral("^caption '(\\d+)'$"));
+        int numbers = 0;
+        for (int game = 0; game < 300; ++game) {
+            RoundRecord round{1, 1.0f, 15};  // as a reset leaves it, without reseeding
+            Recorder screen;
+            for (int tick = 0; tick < 15; ++tick)
+                Round_Tick(round, screen);
+            QStringList digits;
+            for (const QString& call : screen.calls)
+                if (const auto m = shown.match(call); m.hasMatch())
+                    digits << m.captured(1);
+            QCOMPARE(digits.size(), 15);
+            for (qsizetype i = 1; i < digits.size(); ++i)
+                QVERIFY2(digits[i] != digits[i - 1], qPrintable(digits.join(u' ')));
+            numbers += int(digits.size());
+        }
+        QCOMPARE(numbers, 300 * 15);
     }
 
     // One digit: each of 1 to 9 about equally often.
