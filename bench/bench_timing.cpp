@@ -31,7 +31,7 @@
 #include "app/program.h"
 #include "app/qtdesktop.h"
 #include "core/art.h"
-#include "core/flashtimer.h"
+#include "display/flashtimer.h"
 #include "core/module1.h"
 #include "core/placement.h"
 #include "core/random.h"
@@ -332,7 +332,7 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         QEventLoop loop;
         ThreadUse useBefore = threadUse();
         std::vector<ThreadUse> drawing, after;  // of the main thread in each tick
-        const auto conn = QObject::connect(f, &PlayScreen::Presented, [&] {
+        const auto conn = QObject::connect(f->Handover, &Presenter::Presented, [&] {
             if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
                 return;
             onsets.push_back(FlashTimer::Now());

@@ -4,8 +4,8 @@
 // test runs on two screens side by side, so that the display can be seen to
 // cover the screen the playing screen is on.
 #include "app/form2.h"
-#include "core/flashtimer.h"
-#include "core/handover.h"
+#include "display/flashtimer.h"
+#include "display/handover.h"
 #include "core/module1.h"
 #include "core/random.h"
 #include "display/calibrate.h"
@@ -371,7 +371,7 @@ private slots:
         };
         // A timed tick's drawing, made ready ahead of its deadline.
         const auto ready = [display](const QString& text) {
-            Form7::HoldDrawing(true);
+            display->Hold(true);
             Module1::MaxText = text;
             display->Cls();
             display->catch_();
@@ -419,7 +419,7 @@ private slots:
         ready("90219");
         display->Present();
         QVERIFY(display->HandedOver().isEmpty());
-        Form7::HoldDrawing(false);
+        display->Hold(false);
     }
 
     // A real round on the precise timer: each number is put into the
@@ -450,7 +450,7 @@ private slots:
         spy.f = f;
         QStringList shown;
         QList<QImage> handed, drawn;
-        connect(f, &PlayScreen::Presented, f, [&] {
+        connect(f->Handover, &Presenter::Presented, f, [&] {
             Form7* display = Screen_Find<Form7>();
             if (!display || f->Round.Tick > f->Round.Count)
                 return;

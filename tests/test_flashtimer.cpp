@@ -2,7 +2,7 @@
 // absolute deadlines and come in two steps, the work before the deadline
 // and the hand-over at it. Only order and grid are checked here, never how
 // precise the timing is (that is the benchmark's job).
-#include "core/flashtimer.h"
+#include "display/flashtimer.h"
 #include "support/fixture.h"
 
 #include <QElapsedTimer>

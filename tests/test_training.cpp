@@ -2,7 +2,7 @@
 // checks, the lock during a round, a whole round answered through the real
 // dialog, and the answer box's keys.
 #include "app/form2.h"
-#include "core/flashtimer.h"
+#include "display/flashtimer.h"
 #include "core/menu.h"
 #include "core/module1.h"
 #include "core/random.h"
@@ -344,7 +344,7 @@ private slots:
         // What reached the window system at each deadline, beside the label
         // painted the ordinary way in its window.
         QList<QImage> handed, drawn;
-        connect(f, &PlayScreen::Presented, f, [&] {
+        connect(f->Handover, &Presenter::Presented, f, [&] {
             spy.armed = false;
             shown << f->Label1->text();
             handed << inWindow();
@@ -385,7 +385,7 @@ private slots:
         const auto inWindow = [f] { return Window_Picture(f, QRect(f->Label1->mapTo(f, QPoint(0, 0)), f->Label1->size())); };
         int presented = 0, madeByRepaint = 0;
         QStringList differing;
-        connect(f, &PlayScreen::Presented, f, [&] {
+        connect(f->Handover, &Presenter::Presented, f, [&] {
             const QImage handed = inWindow();
             const int kept = label->Glyphs_Kept();
             f->Label1->repaint();

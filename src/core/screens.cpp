@@ -1,7 +1,6 @@
 #include "core/screens.h"
 
 #include "core/desktop.h"
-#include "core/flashtimer.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -73,12 +72,13 @@ void Screen_Unload(ScreenId id)
     if (!screen)
         return;
     r.loaded[index(id)] = nullptr;
-    // A screen being unloaded must not act any more: its timers stop now, a
-    // modal loop it runs is ended, and it is destroyed once control is back
-    // in the event loop (it may be the one whose handler is running).
+    // A screen being unloaded must not act any more: it hears so first, to
+    // stop what is its own to stop; its timers stop now, a modal loop it runs
+    // is ended, and it is destroyed once control is back in the event loop
+    // (it may be the one whose handler is running).
+    QEvent unloading(Screen_UnloadEvent());
+    QCoreApplication::sendEvent(screen, &unloading);
     for (QTimer* timer : screen->findChildren<QTimer*>())
-        timer->stop();
-    for (FlashTimer* timer : screen->findChildren<FlashTimer*>())
         timer->stop();
     if (auto* dialog = qobject_cast<QDialog*>(screen); dialog && dialog->isVisible())
         dialog->done(QDialog::Rejected);
@@ -90,6 +90,12 @@ void Screen_Unload(ScreenId id)
         anyLoaded = anyLoaded || !s.isNull();
     if (!anyLoaded)
         Desktop_Current().Quit();
+}
+
+QEvent::Type Screen_UnloadEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
 }
 
 QString Screen_IdName(ScreenId id)

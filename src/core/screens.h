@@ -7,6 +7,7 @@
 // The registry knows screens by ScreenId only. The top of the program tells
 // it how each screen is made, so that a screen can open another (MODE shows
 // the selection screen) without knowing its class.
+#include <QEvent>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -46,6 +47,11 @@ void Screen_Define(std::function<void(T*)> wire = {})
 // loaded: for looking at what a screen is built of (the pictures drawn
 // ahead). The caller owns it.
 QWidget* Screen_Make(ScreenId id);
+
+// Sent to a screen as it is unloaded, before anything else: a screen that
+// runs something the registry does not know of (a timer of its own kind)
+// stops it there. The registry stops the screen's QTimers itself.
+QEvent::Type Screen_UnloadEvent();
 
 // The one instance of a screen, loaded on demand.
 QWidget* Screen_Load(ScreenId id);

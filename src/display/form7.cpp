@@ -1,9 +1,9 @@
 #include "display/form7.h"
 
 #include "core/art.h"
-#include "core/handover.h"
 #include "core/numtext.h"
 #include "display/calibrate.h"
+#include "display/handover.h"
 #include "rules/config.h"
 
 #include <QFontMetricsF>
@@ -21,8 +21,6 @@ namespace {
 // The size the layout gives the display, used while no calibrated size can
 // be drawn (0 before the first calibration, or a hand-edited file).
 constexpr int LayoutPoints = 72;
-
-bool holding = false;
 
 } // namespace
 
@@ -44,10 +42,7 @@ Form7::Form7()
     drawn.ground = back;
 }
 
-Form7::~Form7()
-{
-    holding = false;
-}
+Form7::~Form7() = default;
 
 void Form7::Load()
 {
@@ -200,7 +195,7 @@ void Form7::Present()
     prepared = QRect();
 }
 
-void Form7::HoldDrawing(bool hold)
+void Form7::Hold(bool hold)
 {
     holding = hold;
 }

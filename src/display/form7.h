@@ -57,7 +57,7 @@ public:
     void Present_Prepare();
     // While a timed tick draws ahead of its deadline, its drawing is held
     // back from the screen until Present; otherwise it shows at once.
-    static void HoldDrawing(bool hold);
+    void Hold(bool hold);
 
     // What the window shows, in the covered screen's pixels.
     const QImage& Canvas() const { return canvas; }
@@ -111,6 +111,7 @@ private:
     QRect prepared;              // the part of unshown already in the window's buffer
     QRect toFlush;               // where that buffer differs from what the screen shows
     QRect handedOver;
+    bool holding = false;
     bool prepareQueued = false;
     Scene drawn;                 // what the canvas holds
     Scene shown;                 // what the screen shows where unshown, during a hold

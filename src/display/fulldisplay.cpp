@@ -4,24 +4,56 @@
 
 namespace {
 
-// The round's view of the display: the window is created by the first clear
-// of a round and destroyed when the round closes it.
-class Form7Display : public NumberDisplay {
+// The window is created by the first clear of a round (or as the round's
+// timer starts) and destroyed when the round closes it.
+class Form7Display : public FullScreenDisplay {
 public:
-    void Display_Clear() override { Screen_Get<Form7>()->Cls(); }
-    void Display_Show() override { Screen_Get<Form7>()->ShowFull(); }
-    void Display_Catch() override { Screen_Get<Form7>()->catch_(); }
+    void Display_Clear() override { window()->Cls(); }
+    void Display_Show() override { window()->ShowFull(); }
+    void Display_Catch() override { window()->catch_(); }
     void Display_Close() override { Screen_Unload<Form7>(); }
     void Display_Prepare() override
     {
         // Made, loaded and given its native window now; shown by the first tick.
-        Screen_Get<Form7>()->winId();
+        window()->winId();
     }
+
+    void Display_Hold(bool hold) override
+    {
+        held = hold;
+        if (Form7* f = Screen_Find<Form7>())
+            f->Hold(hold);
+    }
+    void Display_Ready() override
+    {
+        if (Form7* f = Screen_Find<Form7>())
+            f->Present_Prepare();
+    }
+    void Display_Present() override
+    {
+        if (Form7* f = Screen_Find<Form7>(); f && f->isVisible())
+            f->Present();
+    }
+    bool Display_Showing() const override
+    {
+        const Form7* f = Screen_Find<Form7>();
+        return f && f->isVisible();
+    }
+
+private:
+    Form7* window() const
+    {
+        Form7* f = Screen_Get<Form7>();
+        f->Hold(held);
+        return f;
+    }
+
+    bool held = false;
 };
 
 } // namespace
 
-NumberDisplay& FullDisplay()
+FullScreenDisplay& FullDisplay()
 {
     static Form7Display display;
     return display;

@@ -1,5 +1,21 @@
 #pragma once
-// The program's own number display for a round: the full-screen window Form7.
+// The program's own number display for a round: the full-screen window
+// Form7, as the round draws on it and as the presenter hands its drawing to
+// the window system.
 #include "rules/round.h"
 
-NumberDisplay& FullDisplay();
+class FullScreenDisplay : public NumberDisplay {
+public:
+    // While held, what the round draws stays off the screen until
+    // Display_Present; released, it shows as it is drawn. A window made
+    // during a hold is held from the start.
+    virtual void Display_Hold(bool hold) = 0;
+    // Gets the hand-over of what was drawn ready, ahead of the deadline.
+    virtual void Display_Ready() = 0;
+    // Hands what was drawn to the window system now.
+    virtual void Display_Present() = 0;
+    // Whether the window is open and on screen.
+    virtual bool Display_Showing() const = 0;
+};
+
+FullScreenDisplay& FullDisplay();

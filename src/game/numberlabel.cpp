@@ -1,6 +1,6 @@
 #include "game/numberlabel.h"
 
-#include "core/handover.h"
+#include "display/handover.h"
 #include "core/look.h"
 
 #include <QFontInfo>

@@ -2,11 +2,8 @@
 
 #include "core/art.h"
 #include "core/desktop.h"
-#include "core/flashtimer.h"
-#include "core/handover.h"
 #include "core/look.h"
 #include "core/placement.h"
-#include "display/form7.h"
 #include "display/fulldisplay.h"
 #include "display/sound.h"
 #include "game/form5.h"
@@ -14,9 +11,7 @@
 #include "rules/leaving.h"
 
 #include <QCloseEvent>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -31,25 +26,8 @@ PlayScreen::PlayScreen(ScreenId id, const QString& caption)
     Menus = Menu_Build(MenuBar);
     connect(Menus.IDMEnd, &QAction::triggered, this, [this] { IDMEnd_Click(); });
 
-    Timer1 = new FlashTimer(this);
-    connect(Timer1, &FlashTimer::timeout, this, [this] {
-        // A timed tick draws now and shows at its deadline. The label's new
-        // caption and colour are set now too, but its painting waits: a
-        // repaint that the event loop ran before the deadline would hand the
-        // number to the window system early.
-        const bool timed = Timer1->TickDeadline() >= 0;
-        Form7::HoldDrawing(timed);
-        if (timed)
-            Label1->setUpdatesEnabled(false);
-        Round_Tick(Round, *this);
-        if (!Timer1->isActive()) {
-            Drawing_Release();
-            return;
-        }
-        if (timed)
-            Handover_Prepare();
-    });
-    connect(Timer1, &FlashTimer::deadline, this, [this] { Timer1_Deadline(); });
+    Handover = new Presenter(FullDisplay(), [this] { Round_Tick(Round, *this); }, this);
+    Timer1 = Handover->Timer();
 
     MMControl1 = Desktop_Current().Sound_Create(Screen_IdName(id));
 }
@@ -62,7 +40,7 @@ QLabel* PlayScreen::Label1_Create(qreal pointSize)
     NumberLabel_Setup(label, pointSize);
     Art_SetColours(label, Colour_ToQColor(Layout_Green), Colour_ToQColor(Layout_Black));
     label->setAccessibleName(QStringLiteral("数値表示"));
-    label->installEventFilter(this);
+    Handover->Label_Use(label);
     return label;
 }
 
@@ -86,24 +64,15 @@ void PlayScreen::SE_Close()
     MMControl1->Command(QStringLiteral("Close"));
 }
 
-bool PlayScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Label1 && event->type() == QEvent::Paint && presentingFrame) {
-        QPainter(Label1).drawImage(0, 0, frame);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void PlayScreen::Label1_SetForeColor(Colour colour)
 {
-    frameReady = false;
+    Handover->Label_Changed();
     Art_SetColours(Label1, Colour_ToQColor(colour), Label1->palette().color(QPalette::Window));
 }
 
 void PlayScreen::Settings_ShowColours(Colour fore, Colour back)
 {
-    frameReady = false;
+    Handover->Label_Changed();
     Art_SetColours(Label1, Colour_ToQColor(fore), Colour_ToQColor(back));
 }
 
@@ -114,123 +83,22 @@ void PlayScreen::Settings_ShowChecks(bool maxDisplay, bool soundOff)
 
 void PlayScreen::Label1_SetCaption(const QString& caption)
 {
-    frameReady = false;
+    Handover->Label_Changed();
     Label1->setText(caption);
     Label1->setAccessibleName(caption.isEmpty() ? QStringLiteral("数値表示") : caption);
 }
 
-void PlayScreen::Drawing_Release()
-{
-    Form7::HoldDrawing(false);
-    Label1->setUpdatesEnabled(true);
-}
-
-void PlayScreen::Handover_Prepare()
-{
-    // The label's next frame, drawn now off screen: at the deadline it is
-    // only copied, which takes the same few microseconds every tick. Drawing
-    // the label anew takes a few tens of microseconds from its kept glyph
-    // pictures, but about 0.15 ms more for each picture it has to make, and
-    // more after a second of nothing with the caches gone cold.
-    // It is drawn where the label lies in its window, on a picture reaching
-    // from the window's corner: the label then fills its glyphs at the very
-    // device positions its own repaint in the window does, so the two give
-    // the same pixels and share the label's kept pictures.
-    const qreal dpr = Label1->devicePixelRatioF();
-    const QPoint at = Label1->mapTo(Label1->window(), QPoint(0, 0));
-    const QSize pixels = (QSizeF(Label1->size() + QSize(at.x(), at.y())) * dpr).toSize();
-    if (frameWhole.size() != pixels)
-        frameWhole = QImage(pixels, QImage::Format_RGB32);
-    frameWhole.setDevicePixelRatio(dpr);
-    Label1->render(&frameWhole, at);
-    // The label's part of it, without a copy.
-    frame = Image_View(frameWhole, QRect(QPointF(at * dpr).toPoint(), (QSizeF(Label1->size()) * dpr).toSize()) & frameWhole.rect());
-    frame.setDevicePixelRatio(dpr);
-    frameReady = true;
-    // The window system's wait for the last frame, and the display's
-    // number put into its window's buffer, both before the deadline.
-    Window_PaintAhead(Label1, Label1->rect());
-    if (Form7* display = Screen_Find<Form7>())
-        display->Present_Prepare();
-}
-
 void PlayScreen::Timer1_Stop()
 {
-    Timer1->stop();
-    Drawing_Release();
+    Handover->Stop();
 }
-
-namespace {
-
-// How long before its deadline a tick is decided and drawn. The label's
-// step, its frame and the wait for the window system took 1.5 to 2 ms, and
-// after a second of nothing up to 5 ms (the caches gone cold, the wake-up
-// late); a millisecond and a half before the deadline the wait turns into a
-// spin. The full-screen display draws glyphs of several hundred points and
-// puts them into the window's buffer: 6 to 8 ms, but now and then the
-// drawing alone took 10 ms and a whole tick 30 ms of the processor. At a
-// round's first tick it is also shown, and its first paint and the window
-// system's mapping of it come before the number can be made ready: up to
-// 40 ms.
-constexpr int LabelLeadMs = 10;
-// The first tick of a round is slower: in the first round of a run its step
-// took up to 3 ms longer than the others.
-constexpr int LabelFirstLeadMs = 15;
-constexpr int DisplayLeadMs = 40;
-constexpr int DisplayFirstLeadMs = 100;
-
-} // namespace
 
 void PlayScreen::Timer1_Enable()
 {
-    // Starting a running timer would begin its period anew.
-    if (Timer1->isActive())
-        return;
-    // The sound is made ready now, before the first number wants it, and so
-    // are the outlines of the label's digits: the first ticks' leads, which
-    // make the label's pictures of them, then spend no time loading them.
-    if (Module1::Settings.SoundOff == FlagFalse)
+    // The sound is made ready now, before the first number wants it.
+    if (!Timer1->isActive() && Module1::Settings.SoundOff == FlagFalse)
         MMControl1->Warm();
-    {
-        QImage scratch(Label1->size(), QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&scratch);
-        p.setFont(Label1->font());
-        p.drawText(scratch.rect(), Qt::AlignCenter, QStringLiteral("0123456789"));
-    }
-    if (Flag_IsTrue(Module1::Settings.MaxDisplay)) {
-        Display().Display_Prepare();
-        Timer1->setLead(DisplayLeadMs, DisplayFirstLeadMs);
-    } else {
-        Timer1->setLead(LabelLeadMs, LabelFirstLeadMs);
-    }
-    Timer1->start();
-}
-
-void PlayScreen::Timer1_Deadline()
-{
-    Drawing_Release();
-    Form7* display = Screen_Find<Form7>();
-    const bool onDisplay = display && display->isVisible() && Flag_IsTrue(Module1::Settings.MaxDisplay);
-    if (onDisplay)
-        display->Present();
-    // The frame goes straight into the window's buffer and out to the
-    // window system. The toolkit's own repaint of the label (working out
-    // what is dirty, preparing and flushing the buffer) took 0.1 to 0.6 ms
-    // here, and up to 2 ms at the first number after minutes without one;
-    // this takes a few microseconds. It is painted now, not in the lead: the
-    // window system may copy the buffer to the screen at any time (an
-    // exposure does), and the number must not get there early. The label's
-    // own repaint, which its updates being enabled again asks for, comes
-    // later with the same pixels.
-    const auto drawFrame = [this](QPainter& p) { p.drawImage(QPointF(0, 0), frame); };
-    if (!frameReady || !Window_PaintAhead(Label1, Label1->rect(), drawFrame) || !Window_Flush(Label1, Label1->rect())) {
-        presentingFrame = frameReady;
-        Label1->repaint();
-    }
-    presentingFrame = frameReady = false;
-    if (!onDisplay && display && display->isVisible())
-        display->Present();
-    emit Presented();
+    Handover->Start(Flag_IsTrue(Module1::Settings.MaxDisplay));
 }
 
 void PlayScreen::Answer_Show()
@@ -240,7 +108,7 @@ void PlayScreen::Answer_Show()
 
 NumberDisplay& PlayScreen::Display()
 {
-    return display_ ? *display_ : FullDisplay();
+    return FullDisplay();
 }
 
 void PlayScreen::Mode_Return()
@@ -266,10 +134,16 @@ void PlayScreen::App_Leave()
 
 void PlayScreen::Timers_Stop()
 {
-    Timer1->stop();
-    Drawing_Release();
+    Handover->Stop();
     for (QTimer* timer : findChildren<QTimer*>())
         timer->stop();
+}
+
+bool PlayScreen::event(QEvent* event)
+{
+    if (event->type() == Screen_UnloadEvent())
+        Timers_Stop();
+    return QWidget::event(event);
 }
 
 bool PlayScreen::Close_Allowed()

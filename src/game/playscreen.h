@@ -1,13 +1,13 @@
 #pragma once
 // What the two playing screens share: the number label, the flash timer, the
 // sound device with its cues, the shared menu and the way they are left.
-#include "core/flashtimer.h"
 #include "core/menu.h"
 #include "core/screens.h"
 #include "core/settingsscreen.h"
+#include "display/flashtimer.h"
+#include "display/presenter.h"
 #include "rules/round.h"
 
-#include <QImage>
 #include <QWidget>
 #include <memory>
 
@@ -25,6 +25,9 @@ public:
     Flag Playing = FlagFalse;
 
     QLabel* Label1 = nullptr;
+    // Hands each number to the window system on its deadline; its timer is
+    // the screen's flash timer.
+    Presenter* Handover = nullptr;
     FlashTimer* Timer1 = nullptr;
     QMenuBar* MenuBar = nullptr;
     SharedMenu Menus;
@@ -41,19 +44,9 @@ public:
     void Timer1_Stop() override;
     // Enables the flash timer; a running one keeps its period and phase.
     void Timer1_Enable();
-    // At a tick's deadline: the number drawn at its timeout reaches the
-    // window system, on the full-screen display or the label.
-    void Timer1_Deadline();
 
-signals:
-    // The number of a tick has been handed to the window system.
-    void Presented();
-
-public:
     void Answer_Show() override;
     NumberDisplay& Display() override;
-    // The display a test puts in place of the full-screen window.
-    void Display_Use(NumberDisplay* display) { display_ = display; }
 
     // SettingsScreen: the number label's colours and the menu's check marks.
     void Settings_ShowColours(Colour fore, Colour back) override;
@@ -71,26 +64,11 @@ protected:
     // Whether a player's close request may go ahead (asks while Playing).
     bool Close_Allowed();
     void closeEvent(QCloseEvent* event) override;
+    // An unloaded screen stops its timers.
+    bool event(QEvent* event) override;
     // Stops both timers of the screen: it is being left.
     void Timers_Stop();
 
 private:
-    // Lets the label and the full-screen display paint again.
-    void Drawing_Release();
-    // At a timed tick's lead, once its number is drawn: everything of the
-    // hand-over that can be done before the deadline.
-    void Handover_Prepare();
-
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
     ScreenId self;
-    // The label as it will look at the coming deadline, drawn at the tick's
-    // timeout; ready until the label changes again. Drawn on `frameWhole`,
-    // as large as the window up to the label's far corner; `frame` is the
-    // label's part of it.
-    QImage frameWhole;
-    QImage frame;
-    bool frameReady = false;
-    bool presentingFrame = false;
-    NumberDisplay* display_ = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "support/pictures.h"
 
-#include "core/handover.h"
+#include "display/handover.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>

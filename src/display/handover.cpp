@@ -1,4 +1,4 @@
-#include "core/handover.h"
+#include "display/handover.h"
 
 #include <QBackingStore>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "core/flashtimer.h"
+#include "display/flashtimer.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -1,0 +1,160 @@
+#include "display/presenter.h"
+
+#include "core/module1.h"
+#include "display/fulldisplay.h"
+#include "display/handover.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+// How long before its deadline a tick is decided and drawn: long enough for
+// the label's step, its frame and the wait for the window system even
+// after seconds without a number (the caches gone cold, the wake-up late),
+// and for the full-screen display to draw glyphs of several hundred points
+// and put them into its window's buffer. A round's first tick is longer:
+// its first number is drawn while the round's first work is done (in the
+// first round of a run, fonts and pictures are made), and on the display
+// the window is also shown and painted once first.
+// docs/benchmarks.md has what each step took when these were chosen.
+constexpr int LabelLeadMs = 10;
+constexpr int LabelFirstLeadMs = 15;
+constexpr int DisplayLeadMs = 40;
+constexpr int DisplayFirstLeadMs = 100;
+
+} // namespace
+
+Presenter::Presenter(FullScreenDisplay& fullScreen, std::function<void()> screenTick, QObject* parent)
+    : QObject(parent)
+    , display(fullScreen)
+    , tick(std::move(screenTick))
+    , timer(new FlashTimer(this))
+{
+    connect(timer, &FlashTimer::timeout, this, [this] { Lead(); });
+    connect(timer, &FlashTimer::deadline, this, [this] { Deadline(); });
+}
+
+void Presenter::Label_Use(QLabel* numberLabel)
+{
+    label = numberLabel;
+    label->installEventFilter(this);
+}
+
+void Presenter::Start(bool onDisplay)
+{
+    // Starting a running timer would begin its period anew.
+    if (timer->isActive())
+        return;
+    // The outlines of the label's digits are loaded now, so that the first
+    // ticks' leads, which make the label's pictures of them, do not.
+    {
+        QImage scratch(label->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&scratch);
+        p.setFont(label->font());
+        p.drawText(scratch.rect(), Qt::AlignCenter, QStringLiteral("0123456789"));
+    }
+    if (onDisplay) {
+        display.Display_Prepare();
+        timer->setLead(DisplayLeadMs, DisplayFirstLeadMs);
+    } else {
+        timer->setLead(LabelLeadMs, LabelFirstLeadMs);
+    }
+    timer->start();
+}
+
+void Presenter::Stop()
+{
+    timer->stop();
+    Release();
+}
+
+void Presenter::Lead()
+{
+    // A timed tick draws now and shows at its deadline. The label's new
+    // caption and colour are set now too, but its painting waits: a repaint
+    // that the event loop ran before the deadline would hand the number to
+    // the window system early. (A tick a test calls itself is not timed, and
+    // shows at once.)
+    const bool timed = timer->TickDeadline() >= 0;
+    display.Display_Hold(timed);
+    if (timed)
+        label->setUpdatesEnabled(false);
+    tick();
+    if (!timer->isActive()) {
+        Release();
+        return;
+    }
+    if (timed)
+        Prepare();
+}
+
+void Presenter::Prepare()
+{
+    // The label's next frame, drawn now off screen: at the deadline it is
+    // only copied, which takes the same few microseconds every tick, where
+    // drawing the label anew takes longer for each glyph picture it has to
+    // make, and longer still with the caches gone cold.
+    // It is drawn where the label lies in its window, on a picture reaching
+    // from the window's corner: the label then fills its glyphs at the very
+    // device positions its own repaint in the window does, so the two give
+    // the same pixels and share the label's kept pictures.
+    const qreal dpr = label->devicePixelRatioF();
+    const QPoint at = label->mapTo(label->window(), QPoint(0, 0));
+    const QSize pixels = (QSizeF(label->size() + QSize(at.x(), at.y())) * dpr).toSize();
+    if (frameWhole.size() != pixels)
+        frameWhole = QImage(pixels, QImage::Format_RGB32);
+    frameWhole.setDevicePixelRatio(dpr);
+    label->render(&frameWhole, at);
+    // The label's part of it, without a copy.
+    frame = Image_View(frameWhole, QRect(QPointF(at * dpr).toPoint(), (QSizeF(label->size()) * dpr).toSize()) &
+                                       frameWhole.rect());
+    frame.setDevicePixelRatio(dpr);
+    frameReady = true;
+    // The window system's wait for the last frame, and the display's number
+    // put into its window's buffer, both before the deadline.
+    Window_PaintAhead(label, label->rect());
+    display.Display_Ready();
+}
+
+void Presenter::Deadline()
+{
+    Release();
+    const bool onDisplay = display.Display_Showing() && Flag_IsTrue(Module1::Settings.MaxDisplay);
+    if (onDisplay)
+        display.Display_Present();
+    // The frame goes straight into the window's buffer and out to the window
+    // system, past the toolkit's own repaint of the label (working out what
+    // is dirty, preparing and flushing the buffer), which costs more and
+    // varies. It is painted now, not in the lead: the window system may copy
+    // the buffer to the screen at any time (an exposure does), and the
+    // number must not get there early. The label's own repaint, which its
+    // updates being enabled again asks for, comes later with the same pixels.
+    const auto drawFrame = [this](QPainter& p) { p.drawImage(QPointF(0, 0), frame); };
+    if (!frameReady || !Window_PaintAhead(label, label->rect(), drawFrame) || !Window_Flush(label, label->rect())) {
+        presentingFrame = frameReady;
+        label->repaint();
+    }
+    presentingFrame = frameReady = false;
+    // Whatever the display was given in this tick reaches the screen too.
+    if (!onDisplay)
+        display.Display_Present();
+    emit Presented();
+}
+
+void Presenter::Release()
+{
+    display.Display_Hold(false);
+    if (label)
+        label->setUpdatesEnabled(true);
+}
+
+bool Presenter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == label && event->type() == QEvent::Paint && presentingFrame) {
+        QPainter(label).drawImage(0, 0, frame);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

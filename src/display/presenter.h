@@ -1,0 +1,75 @@
+#pragma once
+// The one place where a playing screen's numbers are handed to the window
+// system on their deadlines, on its number label or on the full-screen
+// display.
+//
+// Each tick of the flash timer comes in two steps (display/flashtimer.h).
+// At the lead, a little before the deadline, the screen's tick runs (the
+// round decides the number and has it drawn) while the label and the
+// display hold what they draw back from the screen; then everything of the
+// hand-over that can be done ahead is done: the label's next frame is drawn
+// off screen, the wait for the window system to finish reading the last
+// frame happens, the display's number goes into its window's buffer. At the
+// deadline the frame or the number is only handed over.
+#include "display/flashtimer.h"
+
+#include <QImage>
+#include <QObject>
+#include <functional>
+
+class FullScreenDisplay;
+class QLabel;
+
+class Presenter : public QObject {
+    Q_OBJECT
+public:
+    // `tick` runs the screen's tick at each lead; the numbers show on
+    // `display` while the full-screen switch is on, else on the label.
+    Presenter(FullScreenDisplay& display, std::function<void()> tick, QObject* parent);
+
+    // The flash timer whose ticks this presents (the screen's Timer1).
+    FlashTimer* Timer() const { return timer; }
+    // The number label, once the screen has made it.
+    void Label_Use(QLabel* label);
+    // The label's caption or colours changed: the frame drawn ahead no
+    // longer shows it.
+    void Label_Changed() { frameReady = false; }
+
+    // Starts the flash timer, with the leads of where the numbers show (the
+    // full-screen display when `onDisplay`). A running timer keeps its
+    // period and phase.
+    void Start(bool onDisplay);
+    // Stops the flash timer, and lets the label and the display paint again.
+    void Stop();
+
+signals:
+    // The number of a tick has been handed to the window system.
+    void Presented();
+
+private:
+    // The timer's two steps.
+    void Lead();
+    void Deadline();
+    // At a timed tick's lead, once its number is drawn: everything of the
+    // hand-over that can be done before the deadline.
+    void Prepare();
+    // Lets the label and the display paint again.
+    void Release();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    FullScreenDisplay& display;
+    std::function<void()> tick;
+    FlashTimer* timer = nullptr;
+    QLabel* label = nullptr;
+    // The label as it will look at the coming deadline, drawn at the tick's
+    // lead; ready until the label changes again. Drawn on `frameWhole`, as
+    // large as the window up to the label's far corner; `frame` is the
+    // label's part of it.
+    QImage frameWhole;
+    QImage frame;
+    bool frameReady = false;
+    // While the label repaints itself with the frame (when the frame could
+    // not go into the window's buffer directly).
+    bool presentingFrame = false;
+};
