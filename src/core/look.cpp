@@ -30,7 +30,7 @@ void App_SetupFonts()
         // Where the IPA fonts are not installed, Noto's Japanese face serves.
         // Only there: a font with a substitute has its fallback fonts
         // looked up by fontconfig the moment it is first used, once for
-        // every script it draws, which took 2 ms of start-up; without one
+        // every script it draws, a noticeable part of start-up; without one
         // that happens only if a glyph is ever missing.
         const QString noto = QStringLiteral("Noto Sans CJK JP");
         if (QFontDatabase::hasFamily(Face_Family(face))) {

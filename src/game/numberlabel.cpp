@@ -63,11 +63,11 @@ void NumberLabel::paintEvent(QPaintEvent* event)
 bool NumberLabel::Digits_Paint(QPainter& painter)
 {
     // The 80-point digits are larger than the toolkit keeps pictures of, so
-    // QLabel fills every glyph from its outline on every paint: 0.3 ms of a
-    // tick at 96 dpi, against a few microseconds to copy the pictures. The
-    // pictures are the same fills, made once, in premultiplied colour: laid
-    // over the ground they give the very pixels the fill gives, as long as
-    // no two glyphs ink the same pixel.
+    // QLabel fills every glyph from its outline on every paint, a large part
+    // of a tick, where copying pictures costs next to nothing. The pictures
+    // are the same fills, made once, in premultiplied colour: laid over the
+    // ground they give the very pixels the fill gives, as long as no two
+    // glyphs ink the same pixel.
     const QString caption = text();
     if (caption.isEmpty() || !isEnabled() || alignment() != Qt::AlignCenter || margin() != 0 || wordWrap())
         return false;
