@@ -301,11 +301,11 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("way");
-        for (const QString& way : {"exit item", "close box"})
-            QTest::addRow("selection, %s", qPrintable(way)) << "selection" << way;
+        for (const char* way : {"exit item", "close box"})
+            QTest::addRow("selection, %s", way) << QString("selection") << QString(way);
         for (const char* screen : {"training", "challenge"})
-            for (const QString& way : {"EXIT", "exit item", "close box"})
-                QTest::addRow("%s, %s", screen, qPrintable(way)) << screen << way;
+            for (const char* way : {"EXIT", "exit item", "close box"})
+                QTest::addRow("%s, %s", screen, way) << QString(screen) << QString(way);
     }
     void saveQuestionBeforeTheScreenGoes()
     {

@@ -72,13 +72,15 @@ class SoundTest : public QObject {
 private slots:
     void initTestCase() { Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio")); }
 
-    // The audio library stays out of memory until a round is about to
-    // sound, and with sound off it never comes. (First in this program: the
-    // library, once loaded, stays for the process.)
-    void audioLoadsWhenARoundStarts()
+    // The audio library stays out of memory until a playing screen opens
+    // with sound on: with sound off it never comes, not even with a round,
+    // and switched on it comes at the switch, not at a cue. (First in this
+    // program: the library, once loaded, stays for the process.)
+    void audioLoadsWithTheScreen()
     {
         AppFixture app;
         app.writeDefaults();
+        app.write("Kelvora.config", "16711680\r\n255\r\n0\r\n#FALSE#\r\n#TRUE#\r\n0\r\n");
         app.desktop.realSound = true;
         Form2* selection = Screen_Get<Form2>();
         selection->show();
@@ -86,14 +88,11 @@ private slots:
         Flush_Deletes();
         Form1* f = Screen_Find<Form1>();
         QVERIFY(!Sound_Loaded());
-        Module1::Settings.SoundOff = FlagTrue;
         f->Command1->click();
         f->Timer1->timeout({});
         QVERIFY(!Sound_Loaded());
-        f->Timer1->stop();
-        f->Control_UnLock();
-        Module1::Settings.SoundOff = FlagFalse;
-        f->Command1->click();
+        f->Menus.IDMSound->trigger();
+        QCOMPARE(Module1::Settings.SoundOff, FlagFalse);
         QVERIFY(Sound_Loaded());
         f->Timer1->stop();
     }

@@ -4,6 +4,8 @@
 #include "core/module1.h"
 #include "core/screens.h"
 #include "display/calibrate.h"
+#include "game/form1.h"
+#include "game/form3.h"
 #include "rules/config.h"
 
 using Module1::Settings;
@@ -29,6 +31,19 @@ const char* const PlusMinus = "プラス色とマイナス色が同じです。�
 void applyToActive()
 {
     Config_Apply(Screen_Name(Screen_Active()));
+}
+
+// With sound just switched on, a playing screen's device gets ready now: a
+// round started with NEXT may be flashing, and its next tick must not wait
+// for the sound library.
+void soundReady()
+{
+    if (Settings.SoundOff != FlagFalse)
+        return;
+    if (Form1* training = Screen_Find<Form1>())
+        training->SE_Ready();
+    if (Form3* challenge = Screen_Find<Form3>())
+        challenge->SE_Ready();
 }
 
 bool alike(const ColourPair& pair)
@@ -107,6 +122,7 @@ void Sound_Toggle()
     Config_Check();
     Settings.SoundOff = Flag_Invert(Settings.SoundOff);
     applyToActive();
+    soundReady();
     Module1::ConfigChanged = FlagTrue;
 }
 
@@ -116,6 +132,7 @@ void Config_Reset()
     if (Msg_Ask(QStringLiteral("設定を初期化します。よろしいですか？"), QStringLiteral("確認"))) {
         Config_Default();
         applyToActive();
+        soundReady();
         Msg_Show(QStringLiteral("初期化しました。"), QStringLiteral("初期化報告"));
         Module1::ConfigChanged = FlagTrue;
     } else {

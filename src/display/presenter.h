@@ -34,6 +34,10 @@ public:
     // The label's caption or colours changed: the frame drawn ahead no
     // longer shows it.
     void Label_Changed() { frameReady = false; }
+    // When what the tick under way shows reaches the screen (its deadline,
+    // on the monotonic clock in ns), which is when its tick is to be heard;
+    // -1 outside a timed tick's lead: at once.
+    qint64 Due() const { return timer->TickDeadline(); }
 
     // Starts the flash timer, with the leads of where the numbers show (the
     // full-screen display when `onDisplay`). A running timer keeps its

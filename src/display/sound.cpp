@@ -37,10 +37,20 @@ Create creator()
 }
 
 // Takes the commands as they come and hands them to the real device once
-// there is one; until then they concern a device with nothing open.
+// there is one; until then they concern a device with nothing open. The
+// real device comes with Preload (the screen opened with sound on) or Warm
+// (a round starts, or sound is switched on), never with a cue: loading it
+// inside a number's tick would delay the number.
 class LazyDevice : public SoundDevice {
 public:
     void Prepare() override { prepared = true; }
+
+    void Preload() override
+    {
+        load();
+        if (real)
+            real->Preload();
+    }
 
     void Warm() override
     {
@@ -56,12 +66,14 @@ public:
             real->SetFileName(path);
     }
 
+    void SetDue(qint64 ns) override
+    {
+        if (real)
+            real->SetDue(ns);
+    }
+
     void Command(const QString& command) override
     {
-        // Closing what was never opened needs no device.
-        if (!real && command == QLatin1String("Close"))
-            return;
-        load();
         if (real)
             real->Command(command);
     }
@@ -101,6 +113,20 @@ void Sound_UseLibrary(const QString& path)
 bool Sound_Loaded()
 {
     return audio().library.isLoaded();
+}
+
+bool Sound_LastStream(SoundStreamReport* into)
+{
+    using Report = bool (*)(SoundStreamReport*);
+    const auto report = Sound_Loaded() ? reinterpret_cast<Report>(audio().library.resolve("Kelvora_LastStream")) : nullptr;
+    return report && report(into);
+}
+
+void Sound_SetIdle(int ms)
+{
+    using Idle = void (*)(int);
+    if (const auto idle = creator() ? reinterpret_cast<Idle>(audio().library.resolve("Kelvora_SetIdleMs")) : nullptr)
+        idle(ms);
 }
 
 const QStringList& SE_Names()

@@ -6,16 +6,22 @@
 #include <QStringList>
 #include <memory>
 
-// A device that plays through the program's audio library, loaded the first
-// time a round is about to sound (Warm, or a cue) and not before: with sound
-// off it is never loaded. Without the library, a sound output or a cue file
-// the device is simply silent; it never waits and never reports.
+// A device that plays through the program's audio library, loaded when its
+// screen opens with sound on (Preload) or a round is about to sound (Warm),
+// and not before: with sound off it is never loaded. Without the library, a
+// sound output or a cue file the device is simply silent; it never waits
+// but for Warm, and never reports.
 std::unique_ptr<SoundDevice> Sound_CreateReal(const QString& owner);
 // The audio library: "kelvora-audio" beside the program, unless a test or
 // benchmark points elsewhere (the path without its suffix).
 void Sound_UseLibrary(const QString& path);
 // Whether the audio library has been loaded in this process.
 bool Sound_Loaded();
+// What the library's device made last is doing (false: no library or no
+// device yet), and how long a stream stays open without a cue: for tests
+// and the benchmark.
+bool Sound_LastStream(SoundStreamReport* into);
+void Sound_SetIdle(int ms);
 
 // The three cues: "clock" with each number, "hit" and "miss" for the answer.
 const QStringList& SE_Names();

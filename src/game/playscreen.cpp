@@ -47,6 +47,10 @@ QLabel* PlayScreen::Label1_Create(qreal pointSize)
 void PlayScreen::SE_Preparation()
 {
     MMControl1->Prepare();
+    // Loaded and opened in the background from now on, so that it is ready
+    // by the first round's first tick.
+    if (Module1::Settings.SoundOff == FlagFalse)
+        MMControl1->Preload();
 }
 
 void PlayScreen::SE_Play(const QString& name)
@@ -56,7 +60,15 @@ void PlayScreen::SE_Play(const QString& name)
     MMControl1->Command(QStringLiteral("Close"));
     MMControl1->SetFileName(SE_Path(name));
     MMControl1->Command(QStringLiteral("Open"));
+    // A number's tick is heard as the number is seen.
+    MMControl1->SetDue(Handover->Due());
     MMControl1->Command(QStringLiteral("Play"));
+}
+
+void PlayScreen::SE_Ready()
+{
+    if (Module1::Settings.SoundOff == FlagFalse)
+        MMControl1->Warm();
 }
 
 void PlayScreen::SE_Close()

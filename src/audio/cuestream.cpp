@@ -1,0 +1,269 @@
+#include "audio/cuestream.h"
+
+#include "audio/wave.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr qint64 BytesPerSecond = CueStream::Rate * 2;
+// The queue asked of the sound server. Short, so that a cue asked for a
+// few milliseconds before it is due can still be placed; the stream's own
+// thread tops it up often enough that it never runs dry.
+constexpr int QueueMs = 10;
+constexpr int FeedMs = 2;
+
+std::atomic<int> idleMs{5000};
+
+qint64 bytesToNs(qint64 bytes)
+{
+    return bytes * 1'000'000'000 / BytesPerSecond;
+}
+
+} // namespace
+
+CueStream::CueStream(const QStringList& cueFiles)
+    : files(cueFiles)
+    , silence(int(BytesPerSecond * QueueMs / 1000) * 4, '\0')
+{
+}
+
+CueStream::~CueStream() = default;
+
+qint64 CueStream::Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void CueStream::Idle_Set(int ms)
+{
+    idleMs = ms;
+}
+
+void CueStream::Open()
+{
+    const int asking = ++opensAsked;
+    QMetaObject::invokeMethod(this, [this, asking] {
+        open();
+        opensDone = asking;
+    }, Qt::QueuedConnection);
+}
+
+bool CueStream::Wait_Ready(int maxMs) const
+{
+    const qint64 until = Now() + qint64(maxMs) * 1'000'000;
+    while (!isReady) {
+        // The last opening asked for is over and left no stream: nothing
+        // will come to wait for.
+        if (Now() > until || (opensDone == opensAsked && !isOpen))
+            return false;
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+Cue CueStream::Cue_Of(const QString& path) const
+{
+    std::lock_guard guard(lock);
+    const auto found = read.constFind(path);
+    return found == read.constEnd() ? nullptr : found->cue;
+}
+
+void CueStream::Play(Cue cue, qint64 dueNs)
+{
+    std::lock_guard guard(lock);
+    wanted = std::move(cue);
+    wantedDue = dueNs;
+    ++asked;
+}
+
+void CueStream::Shut()
+{
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::BlockingQueuedConnection);
+}
+
+CueStream::Report CueStream::Report_Now() const
+{
+    std::lock_guard guard(lock);
+    Report r = report;
+    r.open = isOpen;
+    r.ready = isReady;
+    return r;
+}
+
+void CueStream::readFiles()
+{
+    for (const QString& path : files) {
+        const QFileInfo info(path);
+        File now;
+        {
+            std::lock_guard guard(lock);
+            now = read.value(path);
+        }
+        if (!info.isFile()) {
+            now = File{};
+        } else if (info.size() != now.size || info.lastModified() != now.modified) {
+            const std::optional<QByteArray> pcm = Wave_Decode(path, Rate);
+            now.cue = pcm ? std::make_shared<const QByteArray>(*pcm) : nullptr;
+            now.size = info.size();
+            now.modified = info.lastModified();
+        } else {
+            continue;
+        }
+        std::lock_guard guard(lock);
+        read.insert(path, now);
+    }
+}
+
+void CueStream::open()
+{
+    readFiles();
+    if (sink)
+        return;
+    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    if (output.isNull())
+        return;  // no sound output: silence, tried again at the next opening
+    QAudioFormat format;
+    format.setSampleRate(Rate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    sink = new QAudioSink(output, format, this);
+    sink->setBufferSize(int(BytesPerSecond * QueueMs / 1000));
+    out = sink->start();
+    if (!out) {
+        delete sink;
+        sink = nullptr;
+        return;
+    }
+    bufferUs = bytesToNs(sink->bufferSize()) / 1000;
+    written = 0;
+    lastSound = Now();
+    if (!feeder) {
+        feeder = new QTimer(this);
+        feeder->setTimerType(Qt::PreciseTimer);
+        feeder->setInterval(FeedMs);
+        connect(feeder, &QTimer::timeout, this, [this] { feed(); });
+    }
+    feeder->start();
+    {
+        std::lock_guard guard(lock);
+        ++report.opened;
+    }
+    isOpen = true;
+    feed();
+}
+
+void CueStream::close()
+{
+    if (feeder)
+        feeder->stop();
+    if (sink) {
+        sink->stop();
+        delete sink;
+    }
+    sink = nullptr;
+    out = nullptr;
+    playing = nullptr;
+    isReady = false;
+    isOpen = false;
+}
+
+qint64 CueStream::writeSilence(qint64 bytes)
+{
+    qint64 done = 0;
+    while (done < bytes) {
+        const qint64 n = out->write(silence.constData(), std::min<qint64>(bytes - done, silence.size()));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    written += done;
+    return done;
+}
+
+void CueStream::feed()
+{
+    if (!sink)
+        return;
+    // A stream the server dropped: closed, to be opened again with the next
+    // round.
+    if (sink->state() == QAudio::StoppedState) {
+        close();
+        return;
+    }
+    const qint64 now = Now();
+    const qint64 processedUs = sink->processedUSecs();
+    // A fresh stream may be held back by the server until its sink catches
+    // up: it plays in real time once more than its first queue has gone.
+    if (!isReady && processedUs > bufferUs + 3000)
+        isReady = true;
+    {
+        std::lock_guard guard(lock);
+        if (asked != taken) {
+            taken = asked;
+            playing = wanted;
+            due = wantedDue;
+            position = 0;
+            started = false;
+        }
+    }
+    // When a sample written now is heard: after what is queued ahead of it.
+    qint64 queuedNs = std::max<qint64>(0, bytesToNs(written) - processedUs * 1000);
+    qint64 room = sink->bytesFree() & ~qint64(1);
+    while (room > 0) {
+        if (playing && !started) {
+            const qint64 heardAt = now + queuedNs;
+            if (due > heardAt) {
+                const qint64 gap = (due - heardAt) * BytesPerSecond / 1'000'000'000 & ~qint64(1);
+                if (gap > 0) {
+                    const qint64 n = writeSilence(std::min(room, gap));
+                    if (n <= 0)
+                        return;
+                    room -= n;
+                    queuedNs += bytesToNs(n);
+                    if (n < gap)
+                        return;  // the rest of the wait at the next feed
+                    continue;
+                }
+            }
+            started = true;
+            std::lock_guard guard(lock);
+            report.due = due;
+            report.heardAt = now + queuedNs;
+            report.writtenAt = now;
+        }
+        if (playing && position < playing->size()) {
+            const qint64 n = out->write(playing->constData() + position, std::min(room, playing->size() - position));
+            if (n <= 0)
+                return;
+            position += n;
+            written += n;
+            room -= n;
+            queuedNs += bytesToNs(n);
+            continue;
+        }
+        if (playing) {
+            // The cue is written whole: a file replaced since is read anew
+            // for the next one, here and not in the number's tick.
+            playing = nullptr;
+            lastSound = now;
+            readFiles();
+        }
+        const qint64 n = writeSilence(room);
+        if (n <= 0)
+            return;
+        room -= n;
+    }
+    if (!playing && now - lastSound > qint64(idleMs) * 1'000'000)
+        close();
+}
