@@ -54,16 +54,9 @@ public:
         : app(fixture)
         , challenge(isChallenge)
     {
-        app.writeDefaults();
         app.desktop.modal = true;
-        Form2* selection = Screen_Get<Form2>();
-        selection->show();
-        (challenge ? selection->Command2 : selection->Command1)->click();
-        Flush_Deletes();
-        screen = challenge ? static_cast<PlayScreen*>(Screen_Find<Form3>()) : Screen_Find<Form1>();
-        screen->show();
-        screen->activateWindow();
-        exposed = QTest::qWaitForWindowExposed(screen);
+        screen = challenge ? static_cast<PlayScreen*>(Open_Challenge(app)) : Open_Training(app);
+        exposed = screen && QTest::qWaitForWindowExposed(screen);
     }
 
     Form1* training() const { return static_cast<Form1*>(screen.data()); }
@@ -317,8 +310,7 @@ private slots:
         if (screen == "selection") {
             app.writeDefaults();
             app.desktop.modal = true;
-            Form2* selection = Screen_Get<Form2>();
-            selection->show();
+            Form2* selection = Show_Selection();
             QVERIFY(QTest::qWaitForWindowExposed(selection));
             left = selection;
         } else {

@@ -78,13 +78,8 @@ private slots:
     void audioLoadsWhenARoundStarts()
     {
         AppFixture app;
-        app.writeDefaults();
         app.desktop.realSound = true;
-        Form2* selection = Screen_Get<Form2>();
-        selection->show();
-        selection->Command1->click();
-        Flush_Deletes();
-        Form1* f = Screen_Find<Form1>();
+        Form1* f = Open_Training(app);
         QVERIFY(!Sound_Loaded());
         Module1::Settings.SoundOff = FlagTrue;
         f->Command1->click();
@@ -240,18 +235,13 @@ private slots:
     {
         QFETCH(QString, files);
         AppFixture app;
-        app.writeDefaults();
         app.desktop.realSound = true;
         if (files == "garbage")
             app.write("SE/hit.wav", "RIFF but no wave at all");
         if (files == "built")
             for (const QString& name : SE_Names())
                 QFile::copy(BuiltCues + name + ".wav", app.path("SE/" + name + ".wav"));
-        Form2* selection = Screen_Get<Form2>();
-        selection->show();
-        selection->Command1->click();
-        Flush_Deletes();
-        Form1* f = Screen_Find<Form1>();
+        Form1* f = Open_Training(app);
         f->Command1->click();
         Rnd_Feed({0.4, 0.1, 0.5, 0.1, 0.6, 0.1});
         app.modal.Expect<Form5>([](Form5* d) {
