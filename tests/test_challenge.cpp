@@ -2,7 +2,6 @@
 // arithmetic; then the challenge screen played through the real answer and
 // name entries: a right answer, NEXT, a game over into the ranking, a
 // completed game, and the questions while a game is on.
-#include "app/form2.h"
 #include "core/menu.h"
 #include "core/module1.h"
 #include "core/random.h"
@@ -40,18 +39,10 @@ const QByteArray Scores = "150000\r\n130000\r\n100000\r\n70000\r\n50000\r\n";
 const QString EndInGame = QStringLiteral("ゲーム中です。終了しますか？");
 const QString ModeInGame = QStringLiteral("ゲーム中です。モード画面に戻りますか？");
 
-Form3* openChallenge(AppFixture& app)
-{
-    app.writeDefaults();
-    Form2* selection = Screen_Get<Form2>();
-    selection->show();
-    selection->move(200, 120);
-    selection->Command2->click();
-    Flush_Deletes();
-    Form3* f = Screen_Find<Form3>();
-    f->activateWindow();
-    return f;
-}
+// Where the selection screen stands when the challenge screen opens: away
+// from the screen's corner, so that the challenge screen is seen to open in
+// its place.
+const QPoint SelectionAt(200, 120);
 
 // Plays the running round to its answer tick, the fed numbers summing to
 // `sum`: two 2-digit numbers, 12 and -30 by default.
@@ -208,7 +199,7 @@ private slots:
     void loadState()
     {
         AppFixture app;
-        Form3* f = openChallenge(app);
+        Form3* f = Open_Challenge(app, SelectionAt);
         QCOMPARE(f->windowTitle(), QStringLiteral("Kelvora-挑戦-"));
         QCOMPARE(f->pos(), QPoint(200, 120));
         QCOMPARE(f->Label2->text(), QStringLiteral("0"));
@@ -231,7 +222,7 @@ private slots:
     void rightAnswerThenNext()
     {
         AppFixture app;
-        Form3* f = openChallenge(app);
+        Form3* f = Open_Challenge(app, SelectionAt);
         f->Command1->click();
         QCOMPARE(f->Playing, FlagTrue);
         QVERIFY(f->Timer1->isActive());
@@ -277,7 +268,7 @@ private slots:
     void nextPressedAgainChangesNothing()
     {
         AppFixture app;
-        Form3* f = openChallenge(app);
+        Form3* f = Open_Challenge(app, SelectionAt);
         f->Command1->click();
         flashRound(f);
         answer(app, "-18");
@@ -296,7 +287,7 @@ private slots:
     void bonusFallsWhileTheAnswerWaits()
     {
         AppFixture app;
-        Form3* f = openChallenge(app);
+        Form3* f = Open_Challenge(app, SelectionAt);
         f->Command1->click();
         flashRound(f);
         app.modal.Expect<Form5>([f](Form5* d) {
@@ -314,7 +305,7 @@ private slots:
     void gameOverIntoTheRanking()
     {
         AppFixture app;
-        Form3* f = openChallenge(app);
+        Form3* f = Open_Challenge(app, SelectionAt);
         QCOMPARE(spoken(f->Label2), QStringLiteral("SCORE 0"));
         QCOMPARE(spoken(f->Label3), QStringLiteral("LV. 1"));
         f->Command1->click();
@@ -379,7 +370,7 @@ private slots:
     void gameComplete()
     {
         AppFixture app;
-        Form3* f = openChallenge(app);
+        Form3* f = Open_Challenge(app, SelectionAt);
         RoundRecord last;
         ChallengeRecord lastGame;
         Challenge_Reset(last, lastGame);
@@ -420,7 +411,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QString, question);
         AppFixture app;
-        Form3* f = openChallenge(app);
+        Form3* f = Open_Challenge(app, SelectionAt);
         f->Command1->click();
         flashRound(f);
         answer(app, "-18");
@@ -455,7 +446,7 @@ private slots:
     void rankingButton()
     {
         AppFixture app;
-        Form3* f = openChallenge(app);
+        Form3* f = Open_Challenge(app, SelectionAt);
         app.write("DATA/Data1.data", "X1\r\nX2\r\nX3\r\nX4\r\nX5\r\n");
         QPoint at;
         QString first;
@@ -477,7 +468,7 @@ private slots:
     void answerTickOverAnOpenRanking()
     {
         AppFixture app;
-        Form3* f = openChallenge(app);
+        Form3* f = Open_Challenge(app, SelectionAt);
         f->Command1->click();
         flashRound(f);
         answer(app, "-18");
@@ -509,7 +500,7 @@ private slots:
     void failedRankingSave()
     {
         AppFixture app;
-        Form3* f = openChallenge(app);
+        Form3* f = Open_Challenge(app, SelectionAt);
         QFile::remove(app.path("DATA/Data2.data"));
         QDir().mkpath(app.path("DATA/Data2.data"));
         f->Command1->click();

@@ -26,18 +26,6 @@ const QString BackMinus = QStringLiteral("背景色とマイナス色が同じ�
 const QString PlusMinus = QStringLiteral("プラス色とマイナス色が同じです。よろしいですか？");
 const QString Cancelled = QStringLiteral("キャンセルしました");
 
-Form1* openTraining(AppFixture& app)
-{
-    app.writeDefaults();
-    Form2* selection = Screen_Get<Form2>();
-    selection->show();
-    selection->Command1->click();
-    Flush_Deletes();
-    Form1* training = Screen_Find<Form1>();
-    training->activateWindow();
-    return training;
-}
-
 QColor textOf(const QLabel* l)
 {
     return l->palette().color(QPalette::WindowText);
@@ -125,7 +113,7 @@ private slots:
         QFETCH(QList<Colour>, after);
         QFETCH(bool, changed);
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         auto& s = Module1::Settings;
         s.PlusColor = before[0];
         s.MinusColor = before[1];
@@ -151,7 +139,7 @@ private slots:
     void firstYesShowsTheColourDuringTheSecondQuestion()
     {
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         Module1::Settings.BackgroundColor = Red;
         app.desktop.Choose(Red);
         app.desktop.Answer({true, false});
@@ -179,18 +167,16 @@ private slots:
     {
         QFETCH(QString, from);
         AppFixture app;
-        app.writeDefaults();
-        Form2* start = Screen_Get<Form2>();
-        start->show();
-        QWidget* on = start;
-        SharedMenu* menus = &start->Menus;
-        if (from != "selection") {
-            (from == "training" ? start->Command1 : start->Command2)->click();
-            Flush_Deletes();
-            PlayScreen* playing = from == "training" ? static_cast<PlayScreen*>(Screen_Find<Form1>())
-                                                     : static_cast<PlayScreen*>(Screen_Find<Form3>());
+        QWidget* on = nullptr;
+        SharedMenu* menus = nullptr;
+        if (from == "selection") {
+            app.writeDefaults();
+            Form2* start = Show_Selection();
+            on = start;
+            menus = &start->Menus;
+        } else {
+            PlayScreen* playing = from == "training" ? static_cast<PlayScreen*>(Open_Training(app)) : Open_Challenge(app);
             QVERIFY(playing && playing->isVisible());
-            playing->activateWindow();
             on = playing;
             menus = &playing->Menus;
         }
@@ -223,7 +209,7 @@ private slots:
     void soundToggleAfterTheFileWasDeleted()
     {
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         Module1::Settings.PlusColor = Green;
         QFile::remove(app.path("Kelvora.config"));
         f->Menus.IDMSound->trigger();
@@ -255,7 +241,7 @@ private slots:
         QFETCH(QStringList, log);
         QFETCH(SettingsRecord, after);
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         Module1::Settings = SettingsRecord{Green, Red, 8421504, FlagTrue, FlagTrue, 460};
         app.desktop.Answer({yes});
         f->Menus.IDMRCustom->trigger();

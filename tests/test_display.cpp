@@ -3,12 +3,11 @@
 // window system, and a training round flashed on it. The
 // test runs on two screens side by side, so that the display can be seen to
 // cover the screen the playing screen is on.
-#include "app/form2.h"
-#include "display/flashtimer.h"
-#include "display/handover.h"
 #include "core/module1.h"
 #include "core/random.h"
 #include "display/calibrate.h"
+#include "display/flashtimer.h"
+#include "display/handover.h"
 #include "display/form7.h"
 #include "game/form1.h"
 #include "game/form5.h"
@@ -68,16 +67,6 @@ struct ScreenModel {
     }
 };
 
-Form1* openTraining(AppFixture& app)
-{
-    app.writeDefaults();
-    Form2* selection = Screen_Get<Form2>();
-    selection->show();
-    selection->Command1->click();
-    Flush_Deletes();
-    return Screen_Find<Form1>();
-}
-
 } // namespace
 
 class DisplayTest : public QObject {
@@ -124,7 +113,7 @@ private slots:
     void calibrateMeasuresTheActiveScreen()
     {
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         const QList<QScreen*> screens = QGuiApplication::screens();
         QCOMPARE(screens.size(), 2);
         QScreen* second = screens[1];
@@ -242,7 +231,7 @@ private slots:
     void roundOnTheFullScreen()
     {
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         Module1::Settings = SettingsRecord{Blue, Red, Grey, FlagTrue, FlagFalse, 100};
         f->Combo2->setCurrentText("2");
         f->Command1->click();
@@ -430,7 +419,7 @@ private slots:
     void numbersAreReadyBeforeTheirDeadlines()
     {
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         Module1::Settings = SettingsRecord{Blue, Red, Grey, FlagTrue, FlagFalse, 100};
         f->Combo1->setCurrentText("3");
         f->Combo2->setCurrentText("3");

@@ -75,14 +75,9 @@ private slots:
     void wrongRoundThenLeave()
     {
         AppFixture app;
-        app.writeDefaults();
         RealBoxes boxes;
         Desktop_Install(&boxes);
-        Form2* selection = Screen_Get<Form2>();
-        selection->show();
-        selection->Command1->click();
-        Flush_Deletes();
-        Form1* f = Screen_Find<Form1>();
+        Form1* f = Open_Training(app);
         f->Combo1->setCurrentText("2");
         f->Command1->click();
         Rnd_Feed({0.35, 0.7});

@@ -60,28 +60,6 @@ const QString SettingsMissing = QStringLiteral("設定ファイルが確認で�
 const QString RankingMissing = QStringLiteral("ランキングファイルが確認できません。自動生成します。");
 const QString EndInGame = QStringLiteral("ゲーム中です。終了しますか？");
 
-Form2* showSelection()
-{
-    Form2* selection = Screen_Get<Form2>();
-    selection->show();
-    selection->activateWindow();
-    return selection;
-}
-
-Form1* openTraining()
-{
-    showSelection()->Command1->click();
-    Flush_Deletes();
-    return Screen_Find<Form1>();
-}
-
-Form3* openChallenge()
-{
-    showSelection()->Command2->click();
-    Flush_Deletes();
-    return Screen_Find<Form3>();
-}
-
 bool noScreenLoaded()
 {
     for (int i = 0; i < int(ScreenId::Count); ++i)
@@ -174,8 +152,7 @@ private slots:
     void laterLoadsOnlyApplySettings()
     {
         AppFixture app;
-        app.writeDefaults();
-        Form1* training = openTraining();
+        Form1* training = Open_Training(app);
         QVERIFY2(training, "Training Mode opened no training screen");
         QFile::remove(app.path("Kelvora.config"));
         QFile::remove(app.path("DATA/Data1.data"));
@@ -195,10 +172,10 @@ private slots:
         AppFixture app;
         app.writeDefaults();
         app.write("Kelvora.config", "65280\r\n16776960\r\n8421504\r\n#TRUE#\r\n#FALSE#\r\n100\r\n");
-        Form2* selection = showSelection();
+        Form2* selection = Show_Selection();
         QVERIFY(selection->Menus.IDMMax->isChecked());
         QVERIFY(!selection->Menus.IDMSound->isChecked());
-        Form1* training = openTraining();
+        Form1* training = Open_Training(app);
         QVERIFY(training->Menus.IDMMax->isChecked());
         QCOMPARE(training->Label1->palette().color(QPalette::WindowText), QColor(0, 255, 0));
         QCOMPARE(training->Label1->palette().color(QPalette::Window), QColor(128, 128, 128));
@@ -208,7 +185,7 @@ private slots:
     {
         AppFixture app;
         app.writeDefaults();
-        Form2* selection = showSelection();
+        Form2* selection = Show_Selection();
         const QStringList expected{"設定(&C)", "  配色(&C)", "    文字色(&F)", "      プラス色(&P)", "      マイナス色(&M)",
                                    "    背景色(&B)", "  数値表示を最大化(&M)", "  効果音の無効(&S)", "  -",
                                    "  ランキングの初期化(&R)", "  設定の初期化(&E)", "  -", "  終了(&X)", "ヘルプ(&H)",
@@ -226,7 +203,7 @@ private slots:
         const QPalette bar = selection->findChild<QMenuBar*>()->palette();
         QCOMPARE(bar.color(QPalette::Window), QApplication::palette().color(QPalette::Window));
         QVERIFY(bar.color(QPalette::ButtonText) != bar.color(QPalette::Window));
-        QCOMPARE(tree(openTraining()), expected);
+        QCOMPARE(tree(Open_Training(app)), expected);
     }
 
     // A switch puts the new screen exactly where the old one was, also after
@@ -235,10 +212,10 @@ private slots:
     {
         AppFixture app;
         app.writeDefaults();
-        Form2* selection = showSelection();
+        Form2* selection = Show_Selection();
         selection->move(120, 150);
         const int width = selection->width();
-        Form1* training = openTraining();
+        Form1* training = Open_Training(app);
         QVERIFY(training->isVisible());
         QCOMPARE(training->pos(), QPoint(120, 150));
         QCOMPARE(training->width(), width);
@@ -255,7 +232,7 @@ private slots:
         QCOMPARE(app.desktop.quits, 0);
 
         // Back again: the training screen is loaded afresh.
-        training = openTraining();
+        training = Open_Training(app);
         QCOMPARE(training->Combo2->currentText(), QStringLiteral("1"));
     }
 
@@ -274,8 +251,8 @@ private slots:
         QFETCH(QString, how);
         AppFixture app;
         app.writeDefaults();
-        Form2* selection = showSelection();
-        Form1* training = how.startsWith("form1") ? openTraining() : nullptr;
+        Form2* selection = Show_Selection();
+        Form1* training = how.startsWith("form1") ? Open_Training(app) : nullptr;
         if (how == "form2 close")
             selection->close();
         else if (how == "form2 menu")
@@ -298,7 +275,7 @@ private slots:
     {
         AppFixture app;
         app.writeDefaults();
-        Form2* selection = showSelection();
+        Form2* selection = Show_Selection();
         Module1::ConfigChanged = FlagTrue;
         Module1::Settings.SoundOff = FlagTrue;
         app.desktop.Answer({true});
@@ -314,8 +291,7 @@ private slots:
     void closingDuringARound()
     {
         AppFixture app;
-        app.writeDefaults();
-        Form1* training = openTraining();
+        Form1* training = Open_Training(app);
         training->Command1->click();
         QVERIFY(training->Timer1->isActive());
 
@@ -338,8 +314,7 @@ private slots:
     void unloadAllTakesEveryScreen()
     {
         AppFixture app;
-        app.writeDefaults();
-        Form1* training = openTraining();
+        Form1* training = Open_Training(app);
         Screen_Get<Form4>();
         Screen_Get<Form7>();
         Screen_Get<Form5>();
@@ -356,10 +331,9 @@ private slots:
     void programUnloadsPassWithoutQuestions()
     {
         AppFixture app;
-        app.writeDefaults();
         Screen_Unload(ScreenId::Form4);
         QCOMPARE(app.desktop.quits, 0);
-        Form1* training = openTraining();
+        Form1* training = Open_Training(app);
         training->Command1->click();
         Screen_Unload(ScreenId::Form1);
         QVERIFY(app.desktop.log.isEmpty());
@@ -389,15 +363,15 @@ private slots:
                                                                           : QList<QAction*>())
                 add(a->text(), screen->font());
         };
-        check(showSelection());
-        check(openTraining());
+        check(Show_Selection());
+        check(Open_Training(app));
         check(Screen_Get<Form4>());
         check(Screen_Get<Form5>());
         check(Screen_Get<Form6>());
         check(Screen_Get<Form8>());
         Screen_Unload(ScreenId::Form1);
         Flush_Deletes();
-        check(openChallenge());
+        check(Open_Challenge(app));
         for (const QString& message : {SettingsMissing, RankingMissing, EndInGame, QStringLiteral("数値を入力してください"),
                                        QStringLiteral("正解!!"), QStringLiteral("不正解!"),
                                        QStringLiteral("ランキングを初期化します。よろしいですか？"),
@@ -415,9 +389,8 @@ private slots:
     void numbersFitTheLabel()
     {
         AppFixture app;
-        app.writeDefaults();
         for (int mode = 0; mode < 2; ++mode) {
-            PlayScreen* screen = mode == 0 ? static_cast<PlayScreen*>(openTraining()) : openChallenge();
+            PlayScreen* screen = mode == 0 ? static_cast<PlayScreen*>(Open_Training(app)) : Open_Challenge(app);
             QLabel* label = screen->Label1;
             const QRect inside = label->contentsRect();
             for (char d = '0'; d <= '9'; ++d) {
@@ -448,7 +421,7 @@ private slots:
     {
         AppFixture app;
         app.writeDefaults();
-        Form2* selection = showSelection();
+        Form2* selection = Show_Selection();
         selection->Command1->setFocus();
         QTest::keyClick(selection->Command1, Qt::Key_Return);
         QTRY_VERIFY(Screen_IsLoaded(ScreenId::Form1));
@@ -479,8 +452,8 @@ private slots:
             }
             QVERIFY2(reached > 0, screen->metaObject()->className());
         };
-        check(showSelection());
-        Form1* training = openTraining();
+        check(Show_Selection());
+        Form1* training = Open_Training(app);
         check(training);
         // The choosers are named by their captions.
         QCOMPARE(announced(training->Combo1), QStringLiteral("桁数:"));
@@ -489,7 +462,7 @@ private slots:
         check(Screen_Get<Form5>());
         Screen_Unload(ScreenId::Form1);
         Flush_Deletes();
-        check(openChallenge());
+        check(Open_Challenge(app));
         check(Screen_Get<Form6>());
         check(Screen_Get<Form4>());
         check(Screen_Get<Form8>());

@@ -22,22 +22,22 @@ namespace {
 // would, moved somewhere of its own.
 QWidget* openScreen(AppFixture& app, const QString& name, SharedMenu** menu)
 {
-    app.writeDefaults();
-    Form2* selection = Screen_Get<Form2>();
-    selection->show();
-    selection->move(140, 90);
-    QWidget* screen = selection;
-    *menu = &selection->Menus;
+    const QPoint selectionAt(140, 90);
+    QWidget* screen = nullptr;
     if (name == "Form1") {
-        selection->Command1->click();
-        Flush_Deletes();
-        screen = Screen_Find<Form1>();
-        *menu = &Screen_Find<Form1>()->Menus;
+        Form1* training = Open_Training(app, selectionAt);
+        screen = training;
+        *menu = &training->Menus;
     } else if (name == "Form3") {
-        selection->Command2->click();
-        Flush_Deletes();
-        screen = Screen_Find<Form3>();
-        *menu = &Screen_Find<Form3>()->Menus;
+        Form3* challenge = Open_Challenge(app, selectionAt);
+        screen = challenge;
+        *menu = &challenge->Menus;
+    } else {
+        app.writeDefaults();
+        Form2* selection = Show_Selection();
+        selection->move(selectionAt);
+        screen = selection;
+        *menu = &selection->Menus;
     }
     screen->move(333, 222);
     screen->activateWindow();

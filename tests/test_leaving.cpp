@@ -28,18 +28,12 @@ namespace {
 const QString EndInGame = QStringLiteral("ゲーム中です。終了しますか？");
 const QString ModeInGame = QStringLiteral("ゲーム中です。モード画面に戻りますか？");
 
-// The phases a way of leaving is tried in. "next …": a challenge round
-// started with NEXT, with a window the player opened from it still open.
-const QStringList TrainingPhases{"idle", "flashing", "blank", "answer open", "result open"};
-const QStringList ChallengePhases{"idle",         "flashing",       "blank",        "answer open",
-                                  "result open",  "between levels", "next ranking", "next information",
-                                  "next chooser", "next question"};
+// The ways of leaving, in the order of the columns of everyWayInEveryPhase's
+// table.
 const QStringList Ways{"EXIT", "exit item", "close box", "MODE"};
 
-bool blocking(const QString& phase)
-{
-    return phase == "answer open" || phase == "result open" || phase.startsWith("next ");
-}
+// Where a way of leaving puts the player.
+enum class Outcome { Stayed, SelectionScreen, ProgramEnded };
 
 // A click as the window system delivers it: nothing when a modal window
 // blocks the screen or the button is disabled.
@@ -54,16 +48,9 @@ public:
         : app(fixture)
         , challenge(isChallenge)
     {
-        app.writeDefaults();
         app.desktop.modal = true;
-        Form2* selection = Screen_Get<Form2>();
-        selection->show();
-        (challenge ? selection->Command2 : selection->Command1)->click();
-        Flush_Deletes();
-        screen = challenge ? static_cast<PlayScreen*>(Screen_Find<Form3>()) : Screen_Find<Form1>();
-        screen->show();
-        screen->activateWindow();
-        exposed = QTest::qWaitForWindowExposed(screen);
+        screen = challenge ? static_cast<PlayScreen*>(Open_Challenge(app)) : Open_Training(app);
+        exposed = screen && QTest::qWaitForWindowExposed(screen);
     }
 
     Form1* training() const { return static_cast<Form1*>(screen.data()); }
@@ -138,6 +125,8 @@ int count(const QStringList& log, const QString& question)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Outcome)
+
 class LeavingTest : public QObject {
     Q_OBJECT
 private slots:
@@ -147,14 +136,66 @@ private slots:
         QTest::addColumn<QString>("phase");
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("yes");
-        for (bool challenge : {false, true})
-            for (const QString& phase : challenge ? ChallengePhases : TrainingPhases)
-                for (const QString& way : Ways)
-                    for (bool yes : {true, false}) {
-                        QTest::addRow("%s, %s, %s, %s", challenge ? "challenge" : "training", qPrintable(phase),
-                                      qPrintable(way), yes ? "yes" : "no")
-                            << challenge << phase << way << yes;
-                    }
+        QTest::addColumn<QString>("question");  // empty: none is asked
+        QTest::addColumn<Outcome>("outcome");
+
+        // What a way does: the question it asks (none: empty), and where the
+        // player is after answering Yes and after answering No.
+        struct Reaction {
+            QString question;
+            Outcome afterYes, afterNo;
+        };
+        using enum Outcome;
+        // Leaves at once, asking nothing.
+        const Reaction Ends{{}, ProgramEnded, ProgramEnded};
+        const Reaction Returns{{}, SelectionScreen, SelectionScreen};
+        // Nothing happens: the way is disabled, or out of reach behind a
+        // modal window.
+        const Reaction Stays{{}, Stayed, Stayed};
+        // Asks first; No keeps the round or the game.
+        const Reaction AsksEnd{EndInGame, ProgramEnded, Stayed};
+        const Reaction AsksMode{ModeInGame, SelectionScreen, Stayed};
+
+        // The phases: "flashing" and "blank", a round under way (the numbers
+        // shown, then the blank before the answer); "answer open" and
+        // "result open", its answer entry or its result message open;
+        // "between levels", a challenge level won and NEXT shown; "next …", a
+        // challenge round started with NEXT, with a window the player opened
+        // from it still open.
+        struct Row {
+            const char* mode;
+            const char* phase;
+            Reaction byWay[4];  // in the order of Ways
+        };
+        const Row rows[] = {
+            // mode        phase                EXIT     exit item  close box  MODE
+            {"training",  "idle",              {Ends,    Ends,      Ends,      Returns}},
+            {"training",  "flashing",          {Stays,   Stays,     AsksEnd,   Stays}},
+            {"training",  "blank",             {Stays,   Stays,     AsksEnd,   Stays}},
+            {"training",  "answer open",       {Stays,   Stays,     Stays,     Stays}},
+            {"training",  "result open",       {Stays,   Stays,     Stays,     Stays}},
+            {"challenge", "idle",              {Ends,    Ends,      Ends,      Returns}},
+            {"challenge", "flashing",          {Stays,   Stays,     AsksEnd,   Stays}},
+            {"challenge", "blank",             {Stays,   Stays,     AsksEnd,   Stays}},
+            {"challenge", "answer open",       {Stays,   Stays,     Stays,     Stays}},
+            {"challenge", "result open",       {Stays,   Stays,     Stays,     Stays}},
+            {"challenge", "between levels",    {AsksEnd, AsksEnd,   AsksEnd,   AsksMode}},
+            {"challenge", "next ranking",      {Stays,   Stays,     Stays,     Stays}},
+            {"challenge", "next information",  {Stays,   Stays,     Stays,     Stays}},
+            {"challenge", "next chooser",      {Stays,   Stays,     Stays,     Stays}},
+            {"challenge", "next question",     {Stays,   Stays,     Stays,     Stays}},
+        };
+        // Each way with each answer. Where nothing is asked no answer is
+        // scripted, and the two rows play alike (a question that came all
+        // the same would fail them, as nobody scripted it).
+        for (const Row& row : rows)
+            for (int w = 0; w < int(Ways.size()); ++w)
+                for (bool yes : {true, false}) {
+                    const Reaction& r = row.byWay[w];
+                    QTest::addRow("%s, %s, %s, %s", row.mode, row.phase, qPrintable(Ways[w]), yes ? "yes" : "no")
+                        << (QByteArray(row.mode) == "challenge") << QString(row.phase) << Ways[w] << yes
+                        << r.question << (yes ? r.afterYes : r.afterNo);
+                }
     }
     void everyWayInEveryPhase()
     {
@@ -162,22 +203,21 @@ private slots:
         QFETCH(QString, phase);
         QFETCH(QString, way);
         QFETCH(bool, yes);
+        QFETCH(QString, question);
+        QFETCH(Outcome, outcome);
         AppFixture app;
         Game g(app, challenge);
         QVERIFY(g.exposed);
         QPointer<PlayScreen> f = g.screen;
         QPointer<QTimer> timer2 = challenge ? g.game()->Timer2 : nullptr;
 
-        // What the way does in this phase: whether the player can use it at
-        // all, whether it asks first, and which question.
-        const bool locked = phase == "flashing" || phase == "blank";
-        const bool available = !blocking(phase) && (!locked || way == "close box");
-        const bool asks = available && phase != "idle";
-        const QString question = challenge && way == "MODE" ? ModeInGame : EndInGame;
-        const bool leaves = available && (!asks || yes);
-        if (asks)
+        if (!question.isEmpty())
             app.desktop.Answer({yes});
 
+        // What the test set up: a round left under way, or a modal window
+        // that the way was tried behind.
+        bool roundUnderWay = false;
+        bool triesInside = false;
         bool triedInside = false;
         auto tryNow = [&] {
             triedInside = true;
@@ -189,16 +229,19 @@ private slots:
         if (phase == "idle") {
             g.leave(way);
         } else if (phase == "flashing" || phase == "blank") {
+            roundUnderWay = true;
             g.start(g.startButton());
             g.tick();
             if (phase == "blank")
                 g.ticksUntilBlank();
             g.leave(way);
         } else if (phase == "answer open") {
+            triesInside = true;
             g.start(g.startButton());
             g.ticksUntilBlank();
             g.answerRight(tryNow);
         } else if (phase == "result open") {
+            triesInside = true;
             g.start(g.startButton());
             g.ticksUntilBlank();
             app.desktop.whileShown = [&](const QString& text) {
@@ -215,6 +258,7 @@ private slots:
             if (phase == "between levels") {
                 g.leave(way);
             } else {
+                triesInside = true;
                 g.start(g.game()->Command4);  // NEXT
                 // The window the player opens; the round goes on behind it,
                 // its answer entry opens over it, and only then does it close.
@@ -258,21 +302,21 @@ private slots:
                 QCOMPARE(g.game()->focusWidget(), g.game()->Command4);
             }
         }
-        if (blocking(phase))
+        if (triesInside)
             QVERIFY(triedInside);
 
         // The questions, exactly.
-        QCOMPARE(count(app.desktop.log, EndInGame) + count(app.desktop.log, ModeInGame), asks ? 1 : 0);
-        if (asks)
+        QCOMPARE(count(app.desktop.log, EndInGame) + count(app.desktop.log, ModeInGame), question.isEmpty() ? 0 : 1);
+        if (!question.isEmpty())
             QCOMPARE(count(app.desktop.log, question), 1);
 
         Flush_Deletes();
-        if (leaves) {
+        if (outcome != Outcome::Stayed) {
             QVERIFY2(!f || !Screen_IsLoaded(challenge ? ScreenId::Form3 : ScreenId::Form1), "the screen stayed");
             QVERIFY(!f);  // destroyed, with its timers
             QVERIFY(!timer2);
             QVERIFY(!Screen_IsLoaded(ScreenId::Form7));
-            const bool toSelection = way == "MODE";
+            const bool toSelection = outcome == Outcome::SelectionScreen;
             QCOMPARE(Screen_IsLoaded(ScreenId::Form2), toSelection);
             QCOMPARE(app.desktop.quits, toSelection ? 0 : 1);
             // No window of the program is left on screen but the selection screen.
@@ -285,7 +329,7 @@ private slots:
         // Not left: the screen is as it was, and a round under way ends as usual.
         QVERIFY(f && f->isVisible());
         QCOMPARE(app.desktop.quits, 0);
-        if (locked) {
+        if (roundUnderWay) {
             QVERIFY(f->Timer1->isActive());
             app.desktop.log.clear();
             g.ticksUntilBlank();
@@ -317,8 +361,7 @@ private slots:
         if (screen == "selection") {
             app.writeDefaults();
             app.desktop.modal = true;
-            Form2* selection = Screen_Get<Form2>();
-            selection->show();
+            Form2* selection = Show_Selection();
             QVERIFY(QTest::qWaitForWindowExposed(selection));
             left = selection;
         } else {

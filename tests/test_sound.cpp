@@ -82,11 +82,8 @@ private slots:
         app.writeDefaults();
         app.write("Kelvora.config", "16711680\r\n255\r\n0\r\n#FALSE#\r\n#TRUE#\r\n0\r\n");
         app.desktop.realSound = true;
-        Form2* selection = Screen_Get<Form2>();
-        selection->show();
-        selection->Command1->click();
-        Flush_Deletes();
-        Form1* f = Screen_Find<Form1>();
+        Show_Selection();  // started from the files above, sound off
+        Form1* f = Open_Training(app);
         QVERIFY(!Sound_Loaded());
         f->Command1->click();
         f->Timer1->timeout({});
@@ -239,18 +236,13 @@ private slots:
     {
         QFETCH(QString, files);
         AppFixture app;
-        app.writeDefaults();
         app.desktop.realSound = true;
         if (files == "garbage")
             app.write("SE/hit.wav", "RIFF but no wave at all");
         if (files == "built")
             for (const QString& name : SE_Names())
                 QFile::copy(BuiltCues + name + ".wav", app.path("SE/" + name + ".wav"));
-        Form2* selection = Screen_Get<Form2>();
-        selection->show();
-        selection->Command1->click();
-        Flush_Deletes();
-        Form1* f = Screen_Find<Form1>();
+        Form1* f = Open_Training(app);
         f->Command1->click();
         Rnd_Feed({0.4, 0.1, 0.5, 0.1, 0.6, 0.1});
         app.modal.Expect<Form5>([](Form5* d) {

@@ -1,7 +1,6 @@
 // The training screen and the answer entry: the choosers, START and its
 // checks, the lock during a round, a whole round answered through the real
 // dialog, and the answer box's keys.
-#include "app/form2.h"
 #include "display/flashtimer.h"
 #include "core/menu.h"
 #include "core/module1.h"
@@ -22,16 +21,6 @@
 #include <QTimer>
 
 namespace {
-
-Form1* openTraining(AppFixture& app)
-{
-    app.writeDefaults();
-    Form2* selection = Screen_Get<Form2>();
-    selection->show();
-    selection->Command1->click();
-    Flush_Deletes();
-    return Screen_Find<Form1>();
-}
 
 QStringList items(const QComboBox* combo)
 {
@@ -68,7 +57,7 @@ private slots:
     void loadShowsTheListsAndTexts()
     {
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         QCOMPARE(f->windowTitle(), QStringLiteral("Kelvora-練習-"));
         QCOMPARE(items(f->Combo1), QStringList({"1", "2", "3", "4", "5"}));
         QCOMPARE(items(f->Combo2).size(), 15);
@@ -93,7 +82,7 @@ private slots:
     void startLocksAndRunsThePreciseTimer()
     {
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         f->Combo1->setCurrentText("3");
         f->Combo2->setCurrentText("12");
         f->Combo3->setCurrentText("0.3");
@@ -143,7 +132,7 @@ private slots:
         QFETCH(QString, interval);
         QFETCH(QString, message);
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         f->Combo1->setCurrentText(digits);
         f->Combo2->setCurrentText(count);
         f->Combo3->setCurrentText(interval);
@@ -178,7 +167,7 @@ private slots:
         QFETCH(QStringList, verdict);
         QFETCH(QString, cue);
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         f->Combo2->setCurrentText("2");
         f->Command1->click();
         Rnd_Feed({0.35, 0.2, 0.75, 0.9, 0.55, 0.1, 0.1, 0.6});
@@ -236,7 +225,7 @@ private slots:
         QFETCH(std::vector<double>, fed);
         QFETCH(QStringList, verdict);
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         f->Combo2->setCurrentText("3");
         f->Command1->click();
         Rnd_Feed(fed);
@@ -291,7 +280,7 @@ private slots:
     void nextRoundUsesTheChoosersOfThen()
     {
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         f->Command1->click();
         for (int i = 0; i < 2; ++i)
             f->Timer1->timeout({});
@@ -312,7 +301,7 @@ private slots:
     void numbersReachTheScreenAtTheirDeadlines()
     {
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         f->Combo2->setCurrentText("3");
         f->Combo3->setCurrentText("0.1");
         struct Spy : QObject {
@@ -376,7 +365,7 @@ private slots:
     void theLabelsRepaintKeepsTheHandedFrame()
     {
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         auto* label = qobject_cast<NumberLabel*>(f->Label1);
         QVERIFY(label);
         f->Combo1->setCurrentText("5");
@@ -406,7 +395,7 @@ private slots:
     void soundOffSendsNothing()
     {
         AppFixture app;
-        Form1* f = openTraining(app);
+        Form1* f = Open_Training(app);
         Module1::Settings.SoundOff = FlagTrue;
         f->Command1->click();
         for (int i = 0; i < 2; ++i)

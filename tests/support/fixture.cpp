@@ -1,9 +1,12 @@
 #include "support/fixture.h"
 
+#include "app/form2.h"
 #include "app/program.h"
 #include "core/module1.h"
 #include "core/random.h"
 #include "core/screens.h"
+#include "game/form1.h"
+#include "game/form3.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,4 +81,43 @@ void AppFixture::writeDefaults() const
 void Flush_Deletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+Form2* Show_Selection()
+{
+    Form2* selection = Screen_Get<Form2>();
+    selection->show();
+    selection->activateWindow();
+    return selection;
+}
+
+namespace {
+
+// The playing screen `Screen` opened with the selection screen's `button`.
+template <class Screen>
+Screen* openMode(AppFixture& app, PictureButton* Form2::*button, std::optional<QPoint> selectionAt)
+{
+    if (!Flag_IsTrue(Module1::Initialized))
+        app.writeDefaults();
+    Form2* selection = Show_Selection();
+    if (selectionAt)
+        selection->move(*selectionAt);
+    (selection->*button)->click();
+    Flush_Deletes();
+    Screen* screen = Screen_Find<Screen>();
+    if (screen)
+        screen->activateWindow();
+    return screen;
+}
+
+} // namespace
+
+Form1* Open_Training(AppFixture& app, std::optional<QPoint> selectionAt)
+{
+    return openMode<Form1>(app, &Form2::Command1, selectionAt);
+}
+
+Form3* Open_Challenge(AppFixture& app, std::optional<QPoint> selectionAt)
+{
+    return openMode<Form3>(app, &Form2::Command2, selectionAt);
 }

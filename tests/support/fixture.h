@@ -13,10 +13,16 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <optional>
+
+class Form1;
+class Form2;
+class Form3;
 
 class AppFixture {
 public:
@@ -39,6 +45,19 @@ public:
 
 // Destroys the screens unloaded so far (they go with deleteLater).
 void Flush_Deletes();
+
+// The selection screen shown and active, as the player finds it. Loading it
+// the first time runs the start-up on whatever files the test wrote.
+Form2* Show_Selection();
+
+// The training or the challenge screen opened as the player opens it: the
+// selection screen shown and active (moved to `selectionAt` first if given,
+// as the new screen opens where it is), its mode button clicked, the switch
+// completed and the new screen active. Before the program has started, the
+// default files are written first, so that start-up asks nothing; after it,
+// the files are left as the test made them.
+Form1* Open_Training(AppFixture& app, std::optional<QPoint> selectionAt = std::nullopt);
+Form3* Open_Challenge(AppFixture& app, std::optional<QPoint> selectionAt = std::nullopt);
 
 // QApplication set up as the program sets itself up, then the test object.
 #define KELVORA_TEST_MAIN(TestObject)                                                                                  \
