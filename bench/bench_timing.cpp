@@ -30,7 +30,6 @@
 #include "app/form2.h"
 #include "app/program.h"
 #include "app/qtdesktop.h"
-#include "core/art.h"
 #include "core/flashtimer.h"
 #include "core/module1.h"
 #include "core/placement.h"

@@ -1,6 +1,6 @@
 #include "core/style.h"
 
-#include "core/art.h"
+#include "core/button.h"
 
 #include <QIconEngine>
 #include <QPainter>

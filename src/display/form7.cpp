@@ -1,8 +1,8 @@
 #include "display/form7.h"
 
-#include "core/art.h"
 #include "core/handover.h"
 #include "core/numtext.h"
+#include "core/window.h"
 #include "display/calibrate.h"
 #include "rules/config.h"
 

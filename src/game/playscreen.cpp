@@ -1,11 +1,11 @@
 #include "game/playscreen.h"
 
-#include "core/art.h"
 #include "core/desktop.h"
 #include "core/flashtimer.h"
 #include "core/handover.h"
 #include "core/look.h"
 #include "core/placement.h"
+#include "core/window.h"
 #include "display/form7.h"
 #include "display/fulldisplay.h"
 #include "display/sound.h"
