@@ -128,10 +128,10 @@ void PlayScreen::Drawing_Release()
 void PlayScreen::Handover_Prepare()
 {
     // The label's next frame, drawn now off screen: at the deadline it is
-    // only copied, which takes the same few microseconds every tick. Drawing
-    // the label anew takes a few tens of microseconds from its kept glyph
-    // pictures, but about 0.15 ms more for each picture it has to make, and
-    // more after a second of nothing with the caches gone cold.
+    // only copied, which takes the same short time every tick. Drawing the
+    // label anew takes longer, more for each glyph picture it has to make,
+    // and more after a second of nothing with the caches gone cold (the
+    // figures: docs/benchmarks.md).
     // It is drawn where the label lies in its window, on a picture reaching
     // from the window's corner: the label then fills its glyphs at the very
     // device positions its own repaint in the window does, so the two give
@@ -162,19 +162,18 @@ void PlayScreen::Timer1_Stop()
 
 namespace {
 
-// How long before its deadline a tick is decided and drawn. The label's
-// step, its frame and the wait for the window system took 1.5 to 2 ms, and
-// after a second of nothing up to 5 ms (the caches gone cold, the wake-up
+// How long before its deadline a tick is decided and drawn: room for the
+// longest the lead's work was measured to take (docs/benchmarks.md). On the
+// label that is the step, its frame and the wait for the window system,
+// longer after a second of nothing (the caches gone cold, the wake-up
 // late); a millisecond and a half before the deadline the wait turns into a
 // spin. The full-screen display draws glyphs of several hundred points and
-// puts them into the window's buffer: 6 to 8 ms, but now and then the
-// drawing alone took 10 ms and a whole tick 30 ms of the processor. At a
-// round's first tick it is also shown, and its first paint and the window
-// system's mapping of it come before the number can be made ready: up to
-// 40 ms.
+// puts them into the window's buffer, several times the label's work, and
+// at a round's first tick it is also shown, and its first paint and the
+// window system's mapping of it come before the number can be made ready.
 constexpr int LabelLeadMs = 10;
 // The first tick of a round is slower: in the first round of a run its step
-// took up to 3 ms longer than the others.
+// takes longer than the other ticks' (docs/benchmarks.md).
 constexpr int LabelFirstLeadMs = 15;
 constexpr int DisplayLeadMs = 40;
 constexpr int DisplayFirstLeadMs = 100;
@@ -215,9 +214,9 @@ void PlayScreen::Timer1_Deadline()
         display->Present();
     // The frame goes straight into the window's buffer and out to the
     // window system. The toolkit's own repaint of the label (working out
-    // what is dirty, preparing and flushing the buffer) took 0.1 to 0.6 ms
-    // here, and up to 2 ms at the first number after minutes without one;
-    // this takes a few microseconds. It is painted now, not in the lead: the
+    // what is dirty, preparing and flushing the buffer) takes far longer
+    // than this, and longest at the first number after minutes without one
+    // (docs/benchmarks.md). It is painted now, not in the lead: the
     // window system may copy the buffer to the screen at any time (an
     // exposure does), and the number must not get there early. The label's
     // own repaint, which its updates being enabled again asks for, comes
