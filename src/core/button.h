@@ -1,6 +1,7 @@
 #pragma once
 // The graphical button: its picture (a kanji tile, core/pictures.h) above
-// its caption, on a panel that comes from the pictures the build stored.
+// its caption, on a panel taken from the pictures the build stored where one
+// is stored for it, and drawn by the style otherwise.
 #include <QColor>
 #include <QSize>
 #include <QString>

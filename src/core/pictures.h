@@ -1,10 +1,11 @@
 #pragma once
 // The program's pictures, each a recipe drawn by the program's own code in
-// one style, at the screen's pixel ratio, so that they stay sharp at any
-// scale and need no files beside the program: the title, the kanji tiles of
-// the graphical buttons, the captions, and the program's icon. (The buttons'
-// panels are pictures too: core/button.h.) The build draws them ahead and
-// stores them in the program (core/stored.h); one that is not stored is
+// one style, at the screen's pixel ratio (the icon at each size asked for),
+// so that they stay sharp at any scale and need no files beside the
+// program: the title, the kanji tiles of the graphical buttons, the
+// captions, and the program's icon. (The buttons' panels are pictures too:
+// core/button.h.) The build draws them ahead and stores them in the program
+// (core/stored.h); one that is not stored (another pixel ratio or size) is
 // drawn when it is asked for. Which of them the build stores: the pictures
 // every screen asks for (core/picturelist.h).
 #include <QColor>

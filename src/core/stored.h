@@ -5,7 +5,9 @@
 // recipes of every screen (core/picturelist.h), draws them with Art_Bake and
 // links the result into the program as one resource; at run time a picture
 // is taken from there, and drawn only when it is not there (another pixel
-// ratio, a program built without the resource).
+// ratio, a program built without the resource). Drawn at start-up instead,
+// every size of the art face would be a font engine made before the first
+// screen could show.
 //
 // The resource, "KVART003": a 32-bit count, then an index with for each
 // picture a 16-bit key length, the key (UTF-8), its 16-bit width and height
