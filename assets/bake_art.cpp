@@ -1,10 +1,11 @@
 // Draws every picture the program's screens show, at the pixel ratios most
 // screens have, into one file that the build links into the program, so
-// that start-up shows them without drawing them (see core/art.h).
+// that start-up shows them without drawing them (see core/stored.h).
 // Usage: bake_art <file>
 #include "app/program.h"
 #include "app/qtdesktop.h"
-#include "core/art.h"
+#include "core/picturelist.h"
+#include "core/stored.h"
 
 #include <QApplication>
 #include <QSaveFile>

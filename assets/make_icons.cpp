@@ -5,7 +5,7 @@
 //   <folder>/hicolor/<n>x<n>/apps/<name>.png   n = 16, 32, 48, 64, 128, 256
 //   <folder>/<name>.ico                         16, 24, 32, 48, 64, 256
 #include "app/program.h"
-#include "core/art.h"
+#include "core/pictures.h"
 
 #include <QApplication>
 #include <QBuffer>

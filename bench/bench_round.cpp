@@ -5,7 +5,7 @@
 #include "kit.h"
 #include "app/form2.h"
 #include "app/program.h"
-#include "core/art.h"
+#include "core/button.h"
 #include "core/desktop.h"
 #include "core/module1.h"
 #include "core/random.h"

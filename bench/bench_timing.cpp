@@ -30,7 +30,6 @@
 #include "app/form2.h"
 #include "app/program.h"
 #include "app/qtdesktop.h"
-#include "core/art.h"
 #include "display/flashtimer.h"
 #include "core/module1.h"
 #include "core/placement.h"
@@ -274,8 +273,8 @@ void printOnsets(const char* what, const Onsets& k, const Onsets& bare, bool ver
 constexpr int MeasureAttempts = 3;
 
 // Whether the machine was disturbed while `k` was measured beside `bare`:
-// its host took more than 100 ms of processor time from it (on a quiet
-// hour here 0-30 ms in a row of 151 s), or the bare timer missed by more
+// its host took more than 100 ms of processor time from it (far more than
+// in a quiet hour: docs/benchmarks.md), or the bare timer missed by more
 // than its own grain. A precise QTimer has whole milliseconds and wakes up
 // to a millisecond late, so on an idle machine its p99 is about 1 ms; it
 // counts as disturbed only at a p99 over 2 ms or a number over 3 ms late.
@@ -645,10 +644,10 @@ int main(int argc, char** argv)
     }
 
     // ---- start-up and memory against a bare window, in fresh processes,
-    // interleaved, 31 of each. On this VM a fresh process runs in one of two
-    // speeds, a third apart, and every step of its start-up with it, so a
-    // median of a few can land in either: with 15 of each the ratio came to
-    // 0.98-1.24x in runs minutes apart, with 31 to 0.96-1.20x.
+    // interleaved, 31 of each. A fresh process can run in one of two speeds,
+    // and every step of its start-up with it, so a median of a few can land
+    // in either (how far the ratio went with 15 and with 31:
+    // docs/benchmarks.md).
     if (parts.contains(QStringLiteral("startup"))) {
         std::vector<double> bareMs, kelvoraMs, bareRss, kelvoraRss, textMs, textRss;
         const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window");
@@ -667,8 +666,8 @@ int main(int argc, char** argv)
         // the program's font: the least any window with this program's
         // captions can cost. A window that renders no text never loads a
         // font at all (fontconfig, the font database, FreeType and the
-        // font's pages), and that alone puts the one line at 1.3-1.6x its
-        // start-up and 1.2-1.3x its memory; its figures are printed beside.
+        // font's pages), and that alone makes the one line a large part of
+        // its start-up and memory; its figures are printed beside.
         const double b = Bench_Quantile(textMs, 0.5), k = Bench_Quantile(kelvoraMs, 0.5);
         const double bm = Bench_Quantile(textRss, 0.5) / 1024, km = Bench_Quantile(kelvoraRss, 0.5) / 1024;
         const bool startOk = check(k / b <= 1.2), memOk = check(km / bm <= 1.2);

@@ -3,10 +3,14 @@
 // drawn; the graphical buttons' panels look as the style draws them; the
 // style's deferred icons still draw; the Windows faces the layouts name are
 // the installed Japanese fonts.
-#include "core/art.h"
+#include "core/button.h"
 #include "core/look.h"
+#include "core/picturelist.h"
+#include "core/pictures.h"
 #include "core/screens.h"
+#include "core/stored.h"
 #include "core/style.h"
+#include "core/window.h"
 #include "support/fixture.h"
 
 #include <QFontDatabase>

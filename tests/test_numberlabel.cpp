@@ -1,6 +1,6 @@
 // The number label draws its digits from pictures of the glyphs it drew
 // before, and what it draws is, pixel for pixel, what a QLabel draws.
-#include "core/art.h"
+#include "core/window.h"
 #include "game/numberlabel.h"
 #include "support/fixture.h"
 

@@ -1,8 +1,10 @@
 #include "app/form2.h"
 
-#include "core/art.h"
+#include "core/button.h"
 #include "core/module1.h"
+#include "core/pictures.h"
 #include "core/placement.h"
+#include "core/window.h"
 #include "rules/config.h"
 #include "rules/leaving.h"
 #include "rules/ranking.h"

@@ -15,7 +15,7 @@
 #include "ranking/form6.h"
 #include "rules/ranking.h"
 
-#include "core/art.h"
+#include "core/pictures.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "core/style.h"
 
-#include "core/art.h"
+#include "core/button.h"
 
 #include <QIconEngine>
 #include <QPainter>
@@ -69,9 +69,10 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
-        // Drawn by the style, the first panels of a process cost 0.6 to 0.7 ms
-        // each: the selection screen's two were a third of all it added to
-        // start-up over a bare window with a line of text.
+        // Drawn by the style, the first panels of a process are a large part
+        // of what the program adds to start-up (docs/benchmarks.md): a
+        // graphical button's comes from the stored pictures where one is
+        // stored.
         if (element == PE_PanelButtonTool && option && qobject_cast<const PictureButton*>(widget)
             && Art_DrawStoredPanel(painter, *option, baseStyle()))
             return;

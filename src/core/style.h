@@ -4,7 +4,7 @@
 // (the menu bar's overflow arrow) are loaded when first drawn: loading one
 // means asking every image plugin about it. And the panels of the graphical
 // buttons come from the pictures the build stored, where one is stored for
-// the panel's size, state and colours (see core/art.h).
+// the panel's size, state and colours (see core/button.h).
 class QStyle;
 
 QStyle* Look_Style();

@@ -10,7 +10,7 @@
 // handled); deadline() comes exactly at the deadline, for handing the
 // drawing to the window system. The last stretch before a deadline is waited
 // out on the CPU, because a wake-up from the system comes up to milliseconds
-// late on a busy machine; that costs about a millisecond per tick.
+// late on a busy machine; that costs some processor time at every tick.
 //
 // Used like a QTimer: setInterval, start, stop, isActive, remainingTime.
 // Starting a running timer starts it anew, as QTimer does. On Linux the

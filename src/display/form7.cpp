@@ -1,7 +1,7 @@
 #include "display/form7.h"
 
-#include "core/art.h"
 #include "core/numtext.h"
+#include "core/window.h"
 #include "display/calibrate.h"
 #include "display/handover.h"
 #include "rules/config.h"
@@ -160,7 +160,8 @@ void Form7::Present_Prepare()
     // deadline; the window system reads that buffer only when it is flushed,
     // so the number still appears at Present. The copy of a screen-wide
     // number and the buffer's own preparation (on X, a round trip to the
-    // server) took one to three milliseconds, which were the hand-over's.
+    // server) are thus the lead's time, not the hand-over's
+    // (docs/benchmarks.md).
     prepared = QRect();
     if (unshown.isEmpty())
         return;
@@ -170,9 +171,9 @@ void Form7::Present_Prepare()
         // glyphs' box holds the font's whole height and margins, and the
         // old and the new number may share pixels. On X the server copies
         // what it is handed on the program's own processor, just after the
-        // deadline, and the whole box took it over a millisecond. Kept
-        // across preparations of one deadline: a repaint in between puts
-        // the buffer right only where it painted.
+        // deadline, and a smaller box takes it less time
+        // (docs/benchmarks.md). Kept across preparations of one deadline: a
+        // repaint in between puts the buffer right only where it painted.
         toFlush |= *changed;
     }
 }

@@ -1,9 +1,10 @@
 #include "game/form1.h"
 
-#include "core/art.h"
+#include "core/button.h"
 #include "core/desktop.h"
 #include "core/look.h"
 #include "core/numtext.h"
+#include "core/pictures.h"
 #include "core/placement.h"
 #include "rules/config.h"
 

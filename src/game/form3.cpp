@@ -1,9 +1,10 @@
 #include "game/form3.h"
 
-#include "core/art.h"
+#include "core/button.h"
 #include "core/desktop.h"
 #include "core/look.h"
 #include "core/numtext.h"
+#include "core/pictures.h"
 #include "core/placement.h"
 #include "ranking/form4.h"
 #include "ranking/form6.h"

@@ -1,11 +1,11 @@
 #include "game/form5.h"
 
-#include "core/art.h"
 #include "core/desktop.h"
 #include "core/look.h"
 #include "core/module1.h"
 #include "core/numtext.h"
 #include "core/placement.h"
+#include "core/window.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

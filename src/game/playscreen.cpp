@@ -1,9 +1,9 @@
 #include "game/playscreen.h"
 
-#include "core/art.h"
 #include "core/desktop.h"
 #include "core/look.h"
 #include "core/placement.h"
+#include "core/window.h"
 #include "display/fulldisplay.h"
 #include "display/sound.h"
 #include "game/form5.h"

@@ -1,8 +1,10 @@
 #include "info/form8.h"
 
-#include "core/art.h"
+#include "core/button.h"
 #include "core/look.h"
+#include "core/pictures.h"
 #include "core/placement.h"
+#include "core/window.h"
 #include "info/maker.h"
 #include "info/shell.h"
 

@@ -1,9 +1,10 @@
 #include "ranking/form4.h"
 
-#include "core/art.h"
 #include "core/look.h"
 #include "core/module1.h"
+#include "core/pictures.h"
 #include "core/placement.h"
+#include "core/window.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

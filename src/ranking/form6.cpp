@@ -1,10 +1,10 @@
 #include "ranking/form6.h"
 
-#include "core/art.h"
 #include "core/desktop.h"
 #include "core/look.h"
 #include "core/module1.h"
 #include "core/placement.h"
+#include "core/window.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 // scripted, every scripted answer or colour nobody asked for and every
 // expected modal window that never opened; then it unloads whatever screens
 // are left.
-#include "core/art.h"
+#include "core/button.h"
 #include "support/modals.h"
 #include "support/scripted.h"
 
