@@ -1,82 +1,518 @@
-// How soon a cue starts once a number is flashed, on the real sound device:
+// The cues as a player hears them, on a sound server of the benchmark's own
+// (PulseAudio with a null sink, started and stopped here) whose monitor is
+// recorded the whole time:
 //   - how long SE_Play itself takes (it must not delay the number's tick);
-//   - from SE_Play("clock") to the device handing the cue's first samples
-//     to its audio stream;
-//   - where a PulseAudio null sink can be had, from SE_Play to the first
-//     loud sample read back from the sink's monitor (an upper bound: the
-//     monitor's own buffering is in it).
-// Prints each figure against its budget and exits 1 when one is missed.
+//   - for every number of a round, when its tick's first sample reached the
+//     sink against when the number was handed to the window system, at 100
+//     and 1000 ms, on the label and on the full-screen display, first
+//     numbers included (targets: median within ±3 ms, p99 within ±8 ms);
+//   - no tick lost or cut short in the rounds at 100 ms;
+//   - the first round of freshly started processes at 100 ms: 15 of 15
+//     ticks heard;
+//   - the right and wrong cues whole while the main thread is stalled for
+//     50 ms right after them;
+//   - the program idle on the training screen after a round with sound,
+//     once its stream has closed: wake-ups and CPU time over 10 s, against
+//     a bare Qt window.
+// Prints each figure against its target and exits 1 when one is missed.
+// Without pulseaudio and parec it says so and measures only the call.
 #include "measure.h"
 #include "kit.h"
 #include "app/program.h"
 #include "core/desktop.h"
 #include "core/module1.h"
+#include "display/flashtimer.h"
+#include "display/form7.h"
 #include "display/sound.h"
 #include "game/form1.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QLibrary>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
+constexpr int Rate = 44100;
 bool allWithin = true;
 
-void report(const char* what, double value, const char* unit, double budget)
+void report(const char* what, double value, const char* unit, double low, double high)
 {
-    const bool ok = value >= 0 && value <= budget;
+    const bool ok = std::isfinite(value) && value >= low && value <= high;
     allWithin = allWithin && ok;
-    std::printf("%-52s %9.3f %-3s (budget %g %s) %s\n", what, value, unit, budget, unit, ok ? "ok" : "OVER");
+    if (low == 0)
+        std::printf("%-58s %9.3f %-5s (target <= %g) %s\n", what, value, unit, high, ok ? "ok" : "MISSED");
+    else
+        std::printf("%-58s %9.3f %-5s (target %g to %g) %s\n", what, value, unit, low, high, ok ? "ok" : "MISSED");
+    std::fflush(stdout);
 }
 
-void note(const char* what, double value, const char* unit)
-{
-    std::printf("%-52s %9.3f %s\n", what, value, unit);
-}
-
+// Lets the event loop run for `ms`, asleep between its events.
 void waitMs(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
-// The monitor of a null sink, if a PulseAudio server has one (or will load one).
-QString nullSinkMonitor()
+qint64 now()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
-        return {};
-    QProcess info;
-    info.start(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")});
-    if (!info.waitForFinished(2000) || info.exitCode() != 0)
-        return {};
-    const QString sink = QString::fromUtf8(info.readAllStandardOutput()).trimmed();
-    QProcess list;
-    list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
-    list.waitForFinished(2000);
-    const QString sinks = QString::fromUtf8(list.readAllStandardOutput());
-    for (const QString& line : sinks.split(u'\n'))
-        if (line.contains(sink) && line.contains(QStringLiteral("null")))
-            return sink + QStringLiteral(".monitor");
-    return {};
+    return FlashTimer::Now();
+}
+
+// ---- a sound server of the benchmark's own
+
+class SoundServer {
+public:
+    bool Start()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
+            return false;
+        runtime = std::make_unique<QTemporaryDir>();
+        socket = runtime->filePath(QStringLiteral("native"));
+        // The program and the recorder find it through the environment,
+        // which the children inherit.
+        qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
+        qputenv("PULSE_RUNTIME_PATH", runtime->path().toLocal8Bit());
+        qputenv("PULSE_STATE_PATH", runtime->path().toLocal8Bit());
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(QStringLiteral("pulseaudio"),
+                     {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                      QStringLiteral("--log-level=error"),
+                      QStringLiteral("--load=module-native-protocol-unix socket=") + socket,
+                      QStringLiteral("--load=module-null-sink sink_name=bench")});
+        if (!server.waitForStarted(3000))
+            return false;
+        for (int i = 0; i < 100 && !QFile::exists(socket); ++i)
+            QThread::msleep(30);
+        return QFile::exists(socket);
+    }
+    ~SoundServer()
+    {
+        server.terminate();
+        if (!server.waitForFinished(2000))
+            server.kill();
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> runtime;
+    QString socket;
+    QProcess server;
+};
+
+// ---- the recording of the sink's monitor
+//
+// Each read of the recorder's output is timed on arrival: the last sample
+// of a read was at the sink at least that long before. The line below those
+// points, time = t0 + index / rate, is where each sample was at the sink,
+// plus the least delay a read had.
+class Recording {
+public:
+    bool Start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const char* args[] = {"parec", "--latency-msec=1", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
+                              "-d", "bench.monitor", nullptr};
+        const int spawned = posix_spawnp(&recorder, "parec", &actions, nullptr, const_cast<char**>(args), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            close(fds[0]);
+            return false;
+        }
+        pipeFd = fds[0];
+        reader = std::thread([this] {
+            std::vector<qint16> chunk(256);
+            std::size_t bytes = 0;  // of a sample cut between two reads
+            for (;;) {
+                const ssize_t n = read(pipeFd, reinterpret_cast<char*>(chunk.data()) + bytes, chunk.size() * 2 - bytes);
+                const qint64 t = now();
+                if (n <= 0)
+                    break;
+                bytes += std::size_t(n);
+                const std::size_t whole = bytes / 2;
+                std::lock_guard guard(lock);
+                samples.insert(samples.end(), chunk.begin(), chunk.begin() + qsizetype(whole));
+                reads.push_back({qint64(samples.size()), t});
+                if (bytes % 2)
+                    reinterpret_cast<char*>(chunk.data())[0] = reinterpret_cast<char*>(chunk.data())[bytes - 1];
+                bytes %= 2;
+            }
+        });
+        // The recording is running once samples come.
+        for (int i = 0; i < 200 && size() == 0; ++i)
+            QThread::msleep(10);
+        return size() > 0;
+    }
+    ~Recording()
+    {
+        if (recorder > 0) {
+            kill(recorder, SIGTERM);
+            waitpid(recorder, nullptr, 0);
+        }
+        if (reader.joinable())
+            reader.join();
+        if (pipeFd >= 0)
+            close(pipeFd);
+    }
+    qint64 size() const
+    {
+        std::lock_guard guard(lock);
+        return qint64(samples.size());
+    }
+
+    // The time of sample `index` on the monotonic clock: the line through
+    // the reads of the two seconds around it that none of them lies below.
+    // Fitted near each sample rather than once, since a sink that falls
+    // behind catches up and moves the line.
+    qint64 TimeOf(qint64 index) const
+    {
+        std::lock_guard guard(lock);
+        return lineAt(index) + index * 1'000'000'000 / Rate;
+    }
+    // How steady that line is: the median of how far it moves from one
+    // second of the recording to the next, in ms.
+    double Steadiness() const
+    {
+        std::lock_guard guard(lock);
+        std::vector<double> moves;
+        for (qint64 at = 2 * Rate; at + Rate < qint64(samples.size()); at += Rate)
+            moves.push_back(std::fabs(double(lineAt(at) - lineAt(at - Rate)) / 1e6));
+        return Bench_Quantile(moves, 0.5);
+    }
+    // The median of how long after the line a read arrived, in ms.
+    double ReadDelay() const
+    {
+        std::lock_guard guard(lock);
+        std::vector<double> d;
+        for (std::size_t i = 0; i < reads.size(); i += 10)
+            d.push_back(double(reads[i].at - reads[i].end * 1'000'000'000 / Rate - lineAt(reads[i].end)) / 1e6);
+        return Bench_Quantile(d, 0.5);
+    }
+
+    // A sound in the recording: its first and last loud sample.
+    struct Sound {
+        qint64 first, last;
+    };
+    // The sounds between two times: loud samples after at least 20 ms of
+    // quiet start one; 20 ms of quiet end it.
+    std::vector<Sound> Sounds(qint64 fromNs, qint64 toNs) const
+    {
+        std::lock_guard guard(lock);
+        std::vector<Sound> found;
+        const qint64 line = reads.empty() ? 0 : lineAt(qint64(samples.size()) / 2);
+        // Roughly where those times are; the sounds are timed exactly later.
+        const qint64 from = std::clamp<qint64>((fromNs - line - 1'000'000'000) * Rate / 1'000'000'000, 0, qint64(samples.size()));
+        const qint64 to = std::clamp<qint64>((toNs - line + 1'000'000'000) * Rate / 1'000'000'000, 0, qint64(samples.size()));
+        qint64 quiet = Rate;
+        for (qint64 i = from; i < to; ++i) {
+            if (std::abs(samples[std::size_t(i)]) <= 1000) {
+                ++quiet;
+                continue;
+            }
+            if (quiet > Rate / 50 || found.empty())
+                found.push_back({i, i});
+            found.back().last = i;
+            quiet = 0;
+        }
+        return found;
+    }
+    // The longest run of exact zeros (digital silence, which only an empty
+    // queue gives) inside a sound.
+    qint64 LongestZeros(const Sound& s) const
+    {
+        std::lock_guard guard(lock);
+        qint64 longest = 0, run = 0;
+        for (qint64 i = s.first; i <= s.last; ++i) {
+            run = samples[std::size_t(i)] == 0 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    }
+
+private:
+    struct Read {
+        qint64 end, at;
+    };
+    qint64 lineAt(qint64 index) const
+    {
+        const auto lo = std::lower_bound(reads.begin(), reads.end(), index - Rate,
+                                         [](const Read& r, qint64 i) { return r.end < i; });
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (auto r = lo; r != reads.end() && r->end <= index + Rate; ++r)
+            best = std::min(best, r->at - r->end * 1'000'000'000 / Rate);
+        return best == std::numeric_limits<qint64>::max() ? 0 : best;
+    }
+    pid_t recorder = 0;
+    int pipeFd = -1;
+    std::thread reader;
+    mutable std::mutex lock;
+    std::vector<qint16> samples;
+    std::vector<Read> reads;
+};
+
+// A cue file as the stream plays it: from its first loud sample to its
+// last, and its longest run of exact zeros in between (a cue may rest
+// between its notes).
+struct CueShape {
+    qint64 span = -1, zeros = 0;
+};
+CueShape cueShape(const QString& name)
+{
+    CueShape shape;
+    QFile f(QStringLiteral(KELVORA_APP_DIR "/SE/") + name + QStringLiteral(".wav"));
+    if (!f.open(QIODevice::ReadOnly))
+        return shape;
+    const QByteArray b = f.readAll();
+    const qsizetype data = b.indexOf("data");
+    const auto* s = reinterpret_cast<const qint16*>(b.constData() + data + 8);
+    const qsizetype n = (b.size() - data - 8) / 2;
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < n; ++i)
+        if (std::abs(s[i]) > 1000) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    if (first < 0)
+        return shape;
+    shape.span = last - first;
+    qint64 run = 0;
+    for (qsizetype i = first; i <= last; ++i) {
+        run = s[i] == 0 ? run + 1 : 0;
+        shape.zeros = std::max(shape.zeros, run);
+    }
+    return shape;
+}
+
+// ---- rounds
+
+struct RoundTimes {
+    std::vector<qint64> onsets;  // when each number was handed to the window system
+};
+
+// One round of 15 one-digit numbers on the training screen; the numbers'
+// onsets.
+RoundTimes playRound(Form1* f, int periodMs)
+{
+    RoundTimes r;
+    QEventLoop loop;
+    const auto conn = QObject::connect(f->Handover, &Presenter::Presented, [&] {
+        if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
+            return;
+        r.onsets.push_back(now());
+        if (r.onsets.size() == 15) {
+            f->Timer1->stop();
+            loop.quit();
+        }
+    });
+    f->Combo1->setCurrentText(QStringLiteral("1"));
+    f->Combo2->setCurrentText(QStringLiteral("15"));
+    f->Combo3->setCurrentText(QString::number(periodMs / 1000.0, 'f', 1));
+    f->Command1_Click();
+    QTimer::singleShot(periodMs * 20 + 4000, &loop, &QEventLoop::quit);  // never hang
+    loop.exec();
+    QObject::disconnect(conn);
+    Screen_Unload<Form7>();
+    f->syokika();
+    f->Control_UnLock();
+    return r;
+}
+
+struct Heard {
+    std::vector<double> offsets;  // ms, sound minus number
+    int numbers = 0, lost = 0, cut = 0;
+    QStringList missing;  // which number of its round, from 1
+};
+
+// Matches each number with the sound that starts nearest to it, within
+// half an interval.
+void match(const Recording& rec, const std::vector<qint64>& onsets, int periodMs, qint64 clockSpan, Heard& h)
+{
+    if (onsets.empty())
+        return;
+    const qint64 half = qint64(periodMs) * 500'000;
+    const std::vector<Recording::Sound> sounds = rec.Sounds(onsets.front() - half, onsets.back() + half + 100'000'000);
+    for (std::size_t k = 0; k < onsets.size(); ++k) {
+        const qint64 onset = onsets[k];
+        ++h.numbers;
+        const Recording::Sound* best = nullptr;
+        for (const Recording::Sound& s : sounds)
+            if (std::llabs(rec.TimeOf(s.first) - onset) < half &&
+                (!best || std::llabs(rec.TimeOf(s.first) - onset) < std::llabs(rec.TimeOf(best->first) - onset)))
+                best = &s;
+        if (!best) {
+            ++h.lost;
+            h.missing << QString::number(k + 1);
+            continue;
+        }
+        h.offsets.push_back(double(rec.TimeOf(best->first) - onset) / 1e6);
+        // Cut: shorter than the cue by more than 2 ms, or with a gap in it.
+        if (best->last - best->first < clockSpan - Rate / 500 || rec.LongestZeros(*best) > Rate / 1000)
+            ++h.cut;
+    }
+}
+
+void printOffsets(const char* what, const Heard& h, bool counted)
+{
+    std::printf("%s: %d numbers, %d heard, %d lost%s%s, %d cut\n", what, h.numbers, int(h.offsets.size()), h.lost,
+                h.missing.isEmpty() ? "" : " (numbers ", h.missing.isEmpty() ? "" : qPrintable(h.missing.join(u',') + u')'), h.cut);
+    if (h.offsets.empty())
+        return;
+    char line[160];
+    std::snprintf(line, sizeof line, "   tick after number, median");
+    report(line, Bench_Quantile(h.offsets, 0.5), "ms", -3, 3);
+    std::vector<double> magnitude;
+    for (double o : h.offsets)
+        magnitude.push_back(std::fabs(o));
+    std::snprintf(line, sizeof line, "   tick after number, p99 of its size");
+    report(line, Bench_Quantile(magnitude, 0.99), "ms", 0, 8);
+    std::printf("   %-55s %9.3f ms, %.3f ms\n", "tick after number, least and most", *std::min_element(h.offsets.begin(), h.offsets.end()),
+                *std::max_element(h.offsets.begin(), h.offsets.end()));
+    if (counted) {
+        report("   ticks lost or cut", double(h.lost + h.cut), "", 0, 0);
+    }
+}
+
+// ---- children
+
+// A fresh process: opens the training screen and at once plays a round at
+// 100 ms; prints the onsets.
+int childFirstRound()
+{
+    QTemporaryDir dir;
+    Bench_Prepare(dir);
+    QDir().mkpath(dir.filePath(QStringLiteral("SE")));
+    for (const QString& name : SE_Names())
+        QFile::copy(QStringLiteral(KELVORA_APP_DIR "/SE/") + name + QStringLiteral(".wav"), SE_Path(name));
+    QuietDesktop desktop(Desktop::Reply::Yes);
+    Desktop_Install(&desktop);
+    Form1* f = Screen_Get<Form1>();
+    f->show();
+    const RoundTimes r = playRound(f, 100);
+    for (qint64 t : r.onsets)
+        std::printf("%lld\n", qlonglong(t));
+    std::fflush(stdout);
+    Forms_UnloadAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
+
+struct Use {
+    double cpuMs = 0;
+    long switches = 0;
+};
+
+// The CPU time and the context switches (each a wake-up or a preemption) of
+// every thread of this process.
+Use processUse()
+{
+    Use u;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray s = stat.readAll();
+            const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
+            if (f.size() > 12)
+                u.cpuMs += double(f[11].toLongLong() + f[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+        }
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.contains("ctxt_switches:"))
+                    u.switches += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    }
+    return u;
+}
+
+// Idle on the training screen after a round with sound, once the stream
+// has closed (or, with --bare, a bare window): prints "<cpu ms> <switches>"
+// over 10 s.
+int childIdle(bool bare)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<QuietDesktop> desktop;
+    if (bare) {
+        window = std::make_unique<QWidget>();
+        window->resize(312, 215);
+        window->show();
+        waitMs(1000);
+    } else {
+        Bench_Prepare(dir);
+        QDir().mkpath(dir.filePath(QStringLiteral("SE")));
+        for (const QString& name : SE_Names())
+            QFile::copy(QStringLiteral(KELVORA_APP_DIR "/SE/") + name + QStringLiteral(".wav"), SE_Path(name));
+        desktop = std::make_unique<QuietDesktop>(Desktop::Reply::Yes);
+        Desktop_Install(desktop.get());
+        Form1* f = Screen_Get<Form1>();
+        f->show();
+        playRound(f, 100);
+        f->SE_Play(QStringLiteral("hit"));
+        // The stream closes after a few seconds without a cue.
+        waitMs(6500);
+    }
+    const Use before = processUse();
+    waitMs(10000);
+    const Use after = processUse();
+    std::printf("%.1f %ld\n", after.cpuMs - before.cpuMs, after.switches - before.switches);
+    std::fflush(stdout);
+    return 0;
+}
+
+QByteArray runChild(const QStringList& args, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    p.waitForFinished(timeoutMs);
+    return p.readAllStandardOutput();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The children's parts: a fresh process's first round, and idling.
+    if (argc > 1 && QByteArray(argv[1]) == "--first-round") {
+        QApplication app(argc, argv);
+        return childFirstRound();
+    }
+    if (argc > 1 && QByteArray(argv[1]).startsWith("--idle")) {
+        QApplication app(argc, argv);
+        return childIdle(QByteArray(argv[1]) == "--idle-bare");
+    }
+
+    SoundServer server;
+    const bool serving = server.Start();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     Bench_Prepare(dir);
@@ -87,9 +523,8 @@ int main(int argc, char** argv)
     Desktop_Install(&desktop);
 
     Form1* training = Screen_Get<Form1>();
-    // As START does: the device gets ready before the first number.
+    training->show();
     training->MMControl1->Warm();
-    waitMs(300);
 
     // The call itself, as each number tick makes it.
     std::vector<double> calls;
@@ -100,80 +535,127 @@ int main(int argc, char** argv)
         calls.push_back(double(t.nsecsElapsed()) / 1e6);
         waitMs(5);
     }
-    report("SE_Play(\"clock\") call, median", Bench_Quantile(calls, 0.5), "ms", 0.2);
-    report("SE_Play(\"clock\") call, p99", Bench_Quantile(calls, 0.99), "ms", 1.0);
+    report("SE_Play(\"clock\") call, median", Bench_Quantile(calls, 0.5), "ms", 0, 0.2);
+    report("SE_Play(\"clock\") call, p99", Bench_Quantile(calls, 0.99), "ms", 0, 1.0);
 
-    // Until the device hands the cue's first samples to its stream.
-    QLibrary audio(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio"));
-    using Written = qint64 (*)();
-    const auto lastWritten = reinterpret_cast<Written>(audio.resolve("Kelvora_LastCueWritten"));
-    std::vector<double> starts;
-    for (int i = 0; lastWritten && i < 100; ++i) {
-        waitMs(30);
-        const qint64 before = lastWritten();
-        const auto asked = std::chrono::steady_clock::now();
-        training->SE_Play(QStringLiteral("clock"));
-        QElapsedTimer t;
-        t.start();
-        while (lastWritten() == before && t.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (lastWritten() != before)
-            starts.push_back(double(lastWritten() - std::chrono::duration_cast<std::chrono::nanoseconds>(asked.time_since_epoch()).count()) / 1e6);
+    Recording rec;
+    if (!serving || !rec.Start()) {
+        std::printf("no sound server of its own could be started (pulseaudio and parec are needed): the rest is skipped\n");
+        Forms_UnloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return allWithin ? 0 : 1;
     }
-    if (starts.empty()) {
-        std::printf("%-52s never (no sound output on this machine)\n", "SE_Play to the cue's first samples in the stream");
-    } else {
-        report("SE_Play to the cue's first samples in the stream, median", Bench_Quantile(starts, 0.5), "ms", 1);
-        report("SE_Play to the cue's first samples in the stream, p99", Bench_Quantile(starts, 0.99), "ms", 5);
-    }
+    const qint64 clockSpan = cueShape(QStringLiteral("clock")).span;
+    waitMs(500);
 
-    // Until the first loud sample comes back from a null sink's monitor.
-    const QString monitor = nullSinkMonitor();
-    if (monitor.isEmpty()) {
-        std::printf("%-52s skipped (no PulseAudio null sink as default sink)\n", "SE_Play to the first sample at the sink");
-    } else {
-        QProcess rec;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 loudAt = -1;
-        rec.start(QStringLiteral("parec"), {QStringLiteral("--latency-msec=2"), QStringLiteral("--raw"),
-                                            QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
-                                            QStringLiteral("--channels=1"), QStringLiteral("-d"), monitor});
-        // An onset: a loud sample after at least 20 ms of quiet, so that the
-        // tail of the cue before is never taken for the next one.
-        qint64 quiet = 0;
-        QObject::connect(&rec, &QProcess::readyReadStandardOutput, [&] {
-            const QByteArray chunk = rec.readAllStandardOutput();
-            const auto* s = reinterpret_cast<const qint16*>(chunk.constData());
-            for (qsizetype i = 0; i < chunk.size() / 2; ++i) {
-                if (std::abs(s[i]) <= 1500) {
-                    ++quiet;
-                    continue;
-                }
-                if (quiet > 882 && loudAt < 0)
-                    loudAt = clock.nsecsElapsed();
-                quiet = 0;
-            }
-        });
-        waitMs(800);
-        std::vector<double> heard;
-        for (int i = 0; i < 30; ++i) {
-            loudAt = -1;
-            const qint64 asked = clock.nsecsElapsed();
-            training->SE_Play(QStringLiteral("clock"));
-            while (loudAt < 0 && clock.nsecsElapsed() - asked < 400'000'000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (loudAt >= 0)
-                heard.push_back(double(loudAt - asked) / 1e6);
-            waitMs(300);
+    // Every number's tick against the number.
+    struct Config {
+        const char* name;
+        bool display;
+        int periodMs;
+        int rounds;
+    };
+    const Config configs[] = {{"label, 100 ms", false, 100, 10}, {"full-screen display, 100 ms", true, 100, 10},
+                              {"label, 1000 ms", false, 1000, 3}, {"full-screen display, 1000 ms", true, 1000, 3}};
+    std::vector<std::pair<const Config*, std::vector<RoundTimes>>> played;
+    for (const Config& c : configs) {
+        Module1::Settings.MaxDisplay = c.display ? FlagTrue : FlagFalse;
+        Module1::Settings.MaxFontSize = 300;
+        std::vector<RoundTimes> rounds;
+        for (int r = 0; r < c.rounds; ++r) {
+            rounds.push_back(playRound(training, c.periodMs));
+            waitMs(200);
         }
-        rec.kill();
-        rec.waitForFinished(1000);
-        note("cues heard at the sink", double(heard.size()), "of 30");
-        report("SE_Play to the first sample at the sink, median", Bench_Quantile(heard, 0.5), "ms", 50);
-        report("SE_Play to the first sample at the sink, p90", Bench_Quantile(heard, 0.9), "ms", 80);
+        played.push_back({&c, rounds});
     }
+    Module1::Settings.MaxDisplay = FlagFalse;
+
+    // The right and wrong cues, the main thread stalled for 50 ms right after.
+    std::vector<std::pair<QString, qint64>> stalled;
+    for (const char* name : {"hit", "miss", "hit", "miss"}) {
+        const qint64 asked = now();
+        training->SE_Play(QString::fromLatin1(name));
+        QThread::msleep(50);
+        stalled.push_back({QString::fromLatin1(name), asked});
+        waitMs(2500);
+    }
+
+    // Fresh processes, each playing its first round at once.
+    std::vector<std::vector<qint64>> firsts;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<qint64> onsets;
+        for (const QByteArray& line : runChild({QStringLiteral("--first-round")}, 20000).split('\n'))
+            if (!line.trimmed().isEmpty())
+                onsets.push_back(line.trimmed().toLongLong());
+        firsts.push_back(onsets);
+        waitMs(300);
+    }
+    waitMs(300);
+
+    const double steadiness = rec.Steadiness();
+    std::printf("the recording: each sample of the sink against the clock, by the least delay of the reads of the\n"
+                "   two seconds around it; that line moves a median %.3f ms from one second to the next, and a read\n"
+                "   arrives a median %.3f ms after it. A sound is timed by its first sample louder than 1000, so the\n"
+                "   clock cue, which rises from its first sample, is timed to within one sample of the line.\n",
+                steadiness, rec.ReadDelay());
+    report("the recording's line, moved from one second to the next", steadiness, "ms", 0, 1);
+
+    for (const auto& [c, rounds] : played) {
+        Heard h;
+        for (const RoundTimes& r : rounds)
+            match(rec, r.onsets, c->periodMs, clockSpan, h);
+        printOffsets(c->name, h, c->periodMs == 100);
+    }
+
+    // A fresh process's first round.
+    for (std::size_t i = 0; i < firsts.size(); ++i) {
+        Heard h;
+        match(rec, firsts[i], 100, clockSpan, h);
+        char what[96];
+        std::snprintf(what, sizeof what, "first round of fresh process %zu at 100 ms, ticks heard", i + 1);
+        report(what, double(h.offsets.size()), "of 15", 15, 15);
+        if (!h.offsets.empty())
+            std::printf("   its ticks after their numbers: median %.3f ms, most %.3f ms\n", Bench_Quantile(h.offsets, 0.5),
+                        *std::max_element(h.offsets.begin(), h.offsets.end()));
+    }
+
+    // The cues under a stalled main thread: whole, with no gap. A cue may
+    // rest between its notes, so all that sounds within its length counts.
+    for (const auto& [name, asked] : stalled) {
+        const CueShape shape = cueShape(name);
+        const qint64 window = shape.span * 1'000'000'000 / Rate + 200'000'000;
+        const std::vector<Recording::Sound> parts = rec.Sounds(asked, asked + window);
+        std::optional<Recording::Sound> whole;
+        for (const Recording::Sound& p : parts)
+            if (rec.TimeOf(p.first) >= asked - 5'000'000 && rec.TimeOf(p.first) < asked + window) {
+                if (!whole)
+                    whole = p;
+                whole->last = p.last;
+            }
+        char what[96];
+        std::snprintf(what, sizeof what, "\"%s\" with the main thread stalled 50 ms, its length", qPrintable(name));
+        report(what, whole ? double(whole->last - whole->first) * 1000.0 / Rate : NAN, "ms",
+               double(shape.span - Rate / 500) * 1000.0 / Rate, double(shape.span + Rate / 500) * 1000.0 / Rate);
+        if (whole) {
+            std::snprintf(what, sizeof what, "   its longest digital silence beyond the file's own");
+            report(what, double(std::max<qint64>(0, rec.LongestZeros(*whole) - shape.zeros)) * 1000.0 / Rate, "ms", 0, 1);
+        }
+    }
+
     Forms_UnloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Idle, the program against a bare window.
+    const QList<QByteArray> idle = runChild({QStringLiteral("--idle")}, 40000).trimmed().split(' ');
+    const QList<QByteArray> bare = runChild({QStringLiteral("--idle-bare")}, 20000).trimmed().split(' ');
+    if (idle.size() == 2 && bare.size() == 2) {
+        std::printf("idle 10 s on the training screen after a round with sound: %.1f ms of CPU, %ld context switches;"
+                    " a bare window: %.1f ms, %ld\n",
+                    idle[0].toDouble(), idle[1].toLong(), bare[0].toDouble(), bare[1].toLong());
+        report("idle: wake-ups per second beyond a bare window's", (idle[1].toDouble() - bare[1].toDouble()) / 10, "/s", 0, 1);
+        report("idle: CPU time beyond a bare window's, share of 10 s", (idle[0].toDouble() - bare[0].toDouble()) / 100.0, "%", 0, 1);
+    } else {
+        report("idle: measured", NAN, "", 0, 0);
+    }
     return allWithin ? 0 : 1;
 }
