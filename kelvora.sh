@@ -18,8 +18,9 @@ cd "$(dirname "$0")"
 
 PACKAGES=(qt6-base-dev qt6-multimedia-dev qt6-translations-l10n cmake ninja-build g++ fonts-ipafont-gothic)
 
-# The tests also validate the desktop entry and the metainfo.
-TEST_PACKAGES=(desktop-file-utils appstream)
+# The tests also validate the desktop entry and the metainfo, and hear the
+# cues on a sound server of their own (PulseAudio, recorded with parec).
+TEST_PACKAGES=(desktop-file-utils appstream pulseaudio pulseaudio-utils)
 # CPack's Debian generator asks dpkg-shlibdeps for the libraries' packages
 # and file(1) for which files are programs.
 PACKAGE_PACKAGES=(dpkg-dev file)

@@ -25,6 +25,7 @@
 #include "display/form7.h"
 #include "display/sound.h"
 #include "game/form1.h"
+#include "support/soundserver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -80,204 +81,6 @@ qint64 now()
 {
     return FlashTimer::Now();
 }
-
-// ---- a sound server of the benchmark's own
-
-class SoundServer {
-public:
-    bool Start()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
-            return false;
-        runtime = std::make_unique<QTemporaryDir>();
-        socket = runtime->filePath(QStringLiteral("native"));
-        // The program and the recorder find it through the environment,
-        // which the children inherit.
-        qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
-        qputenv("PULSE_RUNTIME_PATH", runtime->path().toLocal8Bit());
-        qputenv("PULSE_STATE_PATH", runtime->path().toLocal8Bit());
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(QStringLiteral("pulseaudio"),
-                     {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                      QStringLiteral("--log-level=error"),
-                      QStringLiteral("--load=module-native-protocol-unix socket=") + socket,
-                      QStringLiteral("--load=module-null-sink sink_name=bench")});
-        if (!server.waitForStarted(3000))
-            return false;
-        for (int i = 0; i < 100 && !QFile::exists(socket); ++i)
-            QThread::msleep(30);
-        return QFile::exists(socket);
-    }
-    ~SoundServer()
-    {
-        server.terminate();
-        if (!server.waitForFinished(2000))
-            server.kill();
-    }
-
-private:
-    std::unique_ptr<QTemporaryDir> runtime;
-    QString socket;
-    QProcess server;
-};
-
-// ---- the recording of the sink's monitor
-//
-// Each read of the recorder's output is timed on arrival: the last sample
-// of a read was at the sink at least that long before. The line below those
-// points, time = t0 + index / rate, is where each sample was at the sink,
-// plus the least delay a read had.
-class Recording {
-public:
-    bool Start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const char* args[] = {"parec", "--latency-msec=1", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
-                              "-d", "bench.monitor", nullptr};
-        const int spawned = posix_spawnp(&recorder, "parec", &actions, nullptr, const_cast<char**>(args), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            close(fds[0]);
-            return false;
-        }
-        pipeFd = fds[0];
-        reader = std::thread([this] {
-            std::vector<qint16> chunk(256);
-            std::size_t bytes = 0;  // of a sample cut between two reads
-            for (;;) {
-                const ssize_t n = read(pipeFd, reinterpret_cast<char*>(chunk.data()) + bytes, chunk.size() * 2 - bytes);
-                const qint64 t = now();
-                if (n <= 0)
-                    break;
-                bytes += std::size_t(n);
-                const std::size_t whole = bytes / 2;
-                std::lock_guard guard(lock);
-                samples.insert(samples.end(), chunk.begin(), chunk.begin() + qsizetype(whole));
-                reads.push_back({qint64(samples.size()), t});
-                if (bytes % 2)
-                    reinterpret_cast<char*>(chunk.data())[0] = reinterpret_cast<char*>(chunk.data())[bytes - 1];
-                bytes %= 2;
-            }
-        });
-        // The recording is running once samples come.
-        for (int i = 0; i < 200 && size() == 0; ++i)
-            QThread::msleep(10);
-        return size() > 0;
-    }
-    ~Recording()
-    {
-        if (recorder > 0) {
-            kill(recorder, SIGTERM);
-            waitpid(recorder, nullptr, 0);
-        }
-        if (reader.joinable())
-            reader.join();
-        if (pipeFd >= 0)
-            close(pipeFd);
-    }
-    qint64 size() const
-    {
-        std::lock_guard guard(lock);
-        return qint64(samples.size());
-    }
-
-    // The time of sample `index` on the monotonic clock: the line through
-    // the reads of the two seconds around it that none of them lies below.
-    // Fitted near each sample rather than once, since a sink that falls
-    // behind catches up and moves the line.
-    qint64 TimeOf(qint64 index) const
-    {
-        std::lock_guard guard(lock);
-        return lineAt(index) + index * 1'000'000'000 / Rate;
-    }
-    // How steady that line is: the median of how far it moves from one
-    // second of the recording to the next, in ms.
-    double Steadiness() const
-    {
-        std::lock_guard guard(lock);
-        std::vector<double> moves;
-        for (qint64 at = 2 * Rate; at + Rate < qint64(samples.size()); at += Rate)
-            moves.push_back(std::fabs(double(lineAt(at) - lineAt(at - Rate)) / 1e6));
-        return Bench_Quantile(moves, 0.5);
-    }
-    // The median of how long after the line a read arrived, in ms.
-    double ReadDelay() const
-    {
-        std::lock_guard guard(lock);
-        std::vector<double> d;
-        for (std::size_t i = 0; i < reads.size(); i += 10)
-            d.push_back(double(reads[i].at - reads[i].end * 1'000'000'000 / Rate - lineAt(reads[i].end)) / 1e6);
-        return Bench_Quantile(d, 0.5);
-    }
-
-    // A sound in the recording: its first and last loud sample.
-    struct Sound {
-        qint64 first, last;
-    };
-    // The sounds between two times: loud samples after at least 20 ms of
-    // quiet start one; 20 ms of quiet end it.
-    std::vector<Sound> Sounds(qint64 fromNs, qint64 toNs) const
-    {
-        std::lock_guard guard(lock);
-        std::vector<Sound> found;
-        const qint64 line = reads.empty() ? 0 : lineAt(qint64(samples.size()) / 2);
-        // Roughly where those times are; the sounds are timed exactly later.
-        const qint64 from = std::clamp<qint64>((fromNs - line - 1'000'000'000) * Rate / 1'000'000'000, 0, qint64(samples.size()));
-        const qint64 to = std::clamp<qint64>((toNs - line + 1'000'000'000) * Rate / 1'000'000'000, 0, qint64(samples.size()));
-        qint64 quiet = Rate;
-        for (qint64 i = from; i < to; ++i) {
-            if (std::abs(samples[std::size_t(i)]) <= 1000) {
-                ++quiet;
-                continue;
-            }
-            if (quiet > Rate / 50 || found.empty())
-                found.push_back({i, i});
-            found.back().last = i;
-            quiet = 0;
-        }
-        return found;
-    }
-    // The longest run of exact zeros (digital silence, which only an empty
-    // queue gives) inside a sound.
-    qint64 LongestZeros(const Sound& s) const
-    {
-        std::lock_guard guard(lock);
-        qint64 longest = 0, run = 0;
-        for (qint64 i = s.first; i <= s.last; ++i) {
-            run = samples[std::size_t(i)] == 0 ? run + 1 : 0;
-            longest = std::max(longest, run);
-        }
-        return longest;
-    }
-
-private:
-    struct Read {
-        qint64 end, at;
-    };
-    qint64 lineAt(qint64 index) const
-    {
-        const auto lo = std::lower_bound(reads.begin(), reads.end(), index - Rate,
-                                         [](const Read& r, qint64 i) { return r.end < i; });
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (auto r = lo; r != reads.end() && r->end <= index + Rate; ++r)
-            best = std::min(best, r->at - r->end * 1'000'000'000 / Rate);
-        return best == std::numeric_limits<qint64>::max() ? 0 : best;
-    }
-    pid_t recorder = 0;
-    int pipeFd = -1;
-    std::thread reader;
-    mutable std::mutex lock;
-    std::vector<qint16> samples;
-    std::vector<Read> reads;
-};
 
 // A cue file as the stream plays it: from its first loud sample to its
 // last, and its longest run of exact zeros in between (a cue may rest
@@ -355,17 +158,17 @@ struct Heard {
 
 // Matches each number with the sound that starts nearest to it, within
 // half an interval.
-void match(const Recording& rec, const std::vector<qint64>& onsets, int periodMs, qint64 clockSpan, Heard& h)
+void match(const MonitorRecording& rec, const std::vector<qint64>& onsets, int periodMs, qint64 clockSpan, Heard& h)
 {
     if (onsets.empty())
         return;
     const qint64 half = qint64(periodMs) * 500'000;
-    const std::vector<Recording::Sound> sounds = rec.Sounds(onsets.front() - half, onsets.back() + half + 100'000'000);
+    const std::vector<MonitorRecording::Sound> sounds = rec.Sounds(onsets.front() - half, onsets.back() + half + 100'000'000);
     for (std::size_t k = 0; k < onsets.size(); ++k) {
         const qint64 onset = onsets[k];
         ++h.numbers;
-        const Recording::Sound* best = nullptr;
-        for (const Recording::Sound& s : sounds)
+        const MonitorRecording::Sound* best = nullptr;
+        for (const MonitorRecording::Sound& s : sounds)
             if (std::llabs(rec.TimeOf(s.first) - onset) < half &&
                 (!best || std::llabs(rec.TimeOf(s.first) - onset) < std::llabs(rec.TimeOf(best->first) - onset)))
                 best = &s;
@@ -538,7 +341,7 @@ int main(int argc, char** argv)
     report("SE_Play(\"clock\") call, median", Bench_Quantile(calls, 0.5), "ms", 0, 0.2);
     report("SE_Play(\"clock\") call, p99", Bench_Quantile(calls, 0.99), "ms", 0, 1.0);
 
-    Recording rec;
+    MonitorRecording rec;
     if (!serving || !rec.Start()) {
         std::printf("no sound server of its own could be started (pulseaudio and parec are needed): the rest is skipped\n");
         Forms_UnloadAll();
@@ -624,9 +427,9 @@ int main(int argc, char** argv)
     for (const auto& [name, asked] : stalled) {
         const CueShape shape = cueShape(name);
         const qint64 window = shape.span * 1'000'000'000 / Rate + 200'000'000;
-        const std::vector<Recording::Sound> parts = rec.Sounds(asked, asked + window);
-        std::optional<Recording::Sound> whole;
-        for (const Recording::Sound& p : parts)
+        const std::vector<MonitorRecording::Sound> parts = rec.Sounds(asked, asked + window);
+        std::optional<MonitorRecording::Sound> whole;
+        for (const MonitorRecording::Sound& p : parts)
             if (rec.TimeOf(p.first) >= asked - 5'000'000 && rec.TimeOf(p.first) < asked + window) {
                 if (!whole)
                     whole = p;

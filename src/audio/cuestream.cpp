@@ -205,8 +205,10 @@ void CueStream::feed()
     const qint64 processedUs = sink->processedUSecs();
     // A fresh stream may be held back by the server until its sink catches
     // up: it plays in real time once more than its first queue has gone.
-    if (!isReady && processedUs > bufferUs + 3000)
+    if (!isReady && processedUs > bufferUs + 3000) {
         isReady = true;
+        lastSound = now;
+    }
     {
         std::lock_guard guard(lock);
         if (asked != taken) {
@@ -264,6 +266,8 @@ void CueStream::feed()
             return;
         room -= n;
     }
-    if (!playing && now - lastSound > qint64(idleMs) * 1'000'000)
+    // Idle from the moment it plays in real time: a stream still held back
+    // is one a round is waiting for.
+    if (!playing && isReady && now - lastSound > qint64(idleMs) * 1'000'000)
         close();
 }
