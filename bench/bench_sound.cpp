@@ -154,6 +154,7 @@ struct Heard {
     std::vector<double> offsets;  // ms, sound minus number
     int numbers = 0, lost = 0, cut = 0;
     QStringList missing;  // which number of its round, from 1
+    QStringList shortened;  // which number, how long it sounded and its longest digital silence
 };
 
 // Matches each number with the sound that starts nearest to it, within
@@ -179,8 +180,13 @@ void match(const MonitorRecording& rec, const std::vector<qint64>& onsets, int p
         }
         h.offsets.push_back(double(rec.TimeOf(best->first) - onset) / 1e6);
         // Cut: shorter than the cue by more than 2 ms, or with a gap in it.
-        if (best->last - best->first < clockSpan - Rate / 500 || rec.LongestZeros(*best) > Rate / 1000)
+        if (best->last - best->first < clockSpan - Rate / 500 || rec.LongestZeros(*best) > Rate / 1000) {
             ++h.cut;
+            h.shortened << QStringLiteral("number %1: %2 ms with %3 ms of silence")
+                               .arg(k + 1)
+                               .arg(double(best->last - best->first) * 1000.0 / Rate, 0, 'f', 1)
+                               .arg(double(rec.LongestZeros(*best)) * 1000.0 / Rate, 0, 'f', 1);
+        }
     }
 }
 
@@ -188,6 +194,8 @@ void printOffsets(const char* what, const Heard& h, bool counted)
 {
     std::printf("%s: %d numbers, %d heard, %d lost%s%s, %d cut\n", what, h.numbers, int(h.offsets.size()), h.lost,
                 h.missing.isEmpty() ? "" : " (numbers ", h.missing.isEmpty() ? "" : qPrintable(h.missing.join(u',') + u')'), h.cut);
+    for (const QString& cut : h.shortened)
+        std::printf("   cut: %s\n", qPrintable(cut));
     if (h.offsets.empty())
         return;
     char line[160];
