@@ -11,6 +11,8 @@
 #include "audio/cuestream.h"
 #include "core/sounddevice.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QStringList>
 #include <QThread>
 
@@ -26,6 +28,15 @@ public:
     explicit CueDevice(const QStringList& cues)
         : stream(new CueStream(cues))
     {
+        // The sound system's client is made here, on the main thread, whose
+        // event loop lives as long as the program: its timers (reconnecting
+        // to a server that went away) must not belong to a stream's thread,
+        // which ends with its screen.
+        static const bool client = [] {
+            QMediaDevices::defaultAudioOutput();
+            return true;
+        }();
+        Q_UNUSED(client);
         thread.setObjectName(QStringLiteral("kelvora-audio"));
         stream->moveToThread(&thread);
         thread.start(QThread::TimeCriticalPriority);
