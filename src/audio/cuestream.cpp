@@ -148,6 +148,13 @@ void CueStream::open()
     bufferUs = bytesToNs(sink->bufferSize()) / 1000;
     written = 0;
     lastSound = Now();
+    {
+        // A cue asked for while no stream was open is over: the new stream
+        // starts silent.
+        std::lock_guard guard(lock);
+        taken = asked;
+        playing = nullptr;
+    }
     if (!feeder) {
         feeder = new QTimer(this);
         feeder->setTimerType(Qt::PreciseTimer);
