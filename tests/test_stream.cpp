@@ -185,8 +185,17 @@ private slots:
         listening = std::make_unique<MonitorRecording>();
         QVERIFY(listening->Start());
         runFor(3000);  // the sound system's client reconnects on its own time
+        const qint64 started = FlashTimer::Now();
         Played back = playRound(app, f, 3, 100);
         QVERIFY(back.atFirstTick.open && back.atFirstTick.ready);
+        // The ticks asked for while no stream was open are not heard when
+        // one opens again: nothing sounds before the round's first number.
+        runFor(300);
+        QCOMPARE(back.onsets.size(), std::size_t(3));
+        for (const MonitorRecording::Sound& s : listening->Sounds(started, back.onsets[0]))
+            QVERIFY2(listening->TimeOf(s.first) < started || listening->TimeOf(s.first) > back.onsets[0] - 30'000'000,
+                     qPrintable(QStringLiteral("a sound %1 ms before the first number")
+                                    .arg(double(back.onsets[0] - listening->TimeOf(s.first)) / 1e6)));
     }
 
     // Without a sound output a round goes as usual, START waits for nothing.
