@@ -116,6 +116,15 @@ CueShape cueShape(const QString& name)
     return shape;
 }
 
+// The program's set-up in `dir`, with the cues of this build beside it.
+void prepareWithCues(const QTemporaryDir& dir)
+{
+    Bench_Prepare(dir);
+    QDir().mkpath(dir.filePath(QStringLiteral("SE")));
+    for (const QString& name : SE_Names())
+        QFile::copy(QStringLiteral(KELVORA_APP_DIR "/SE/") + name + QStringLiteral(".wav"), SE_Path(name));
+}
+
 // ---- rounds
 
 struct RoundTimes {
@@ -220,10 +229,7 @@ void printOffsets(const char* what, const Heard& h, bool counted)
 int childFirstRound()
 {
     QTemporaryDir dir;
-    Bench_Prepare(dir);
-    QDir().mkpath(dir.filePath(QStringLiteral("SE")));
-    for (const QString& name : SE_Names())
-        QFile::copy(QStringLiteral(KELVORA_APP_DIR "/SE/") + name + QStringLiteral(".wav"), SE_Path(name));
+    prepareWithCues(dir);
     QuietDesktop desktop(Desktop::Reply::Yes);
     Desktop_Install(&desktop);
     Form1* f = Screen_Get<Form1>();
@@ -278,10 +284,7 @@ int childIdle(bool bare)
         window->show();
         waitMs(1000);
     } else {
-        Bench_Prepare(dir);
-        QDir().mkpath(dir.filePath(QStringLiteral("SE")));
-        for (const QString& name : SE_Names())
-            QFile::copy(QStringLiteral(KELVORA_APP_DIR "/SE/") + name + QStringLiteral(".wav"), SE_Path(name));
+        prepareWithCues(dir);
         desktop = std::make_unique<QuietDesktop>(Desktop::Reply::Yes);
         Desktop_Install(desktop.get());
         Form1* f = Screen_Get<Form1>();
@@ -326,10 +329,7 @@ int main(int argc, char** argv)
     const bool serving = server.Start();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    Bench_Prepare(dir);
-    QDir().mkpath(dir.filePath(QStringLiteral("SE")));
-    for (const QString& name : SE_Names())
-        QFile::copy(QStringLiteral(KELVORA_APP_DIR "/SE/") + name + QStringLiteral(".wav"), SE_Path(name));
+    prepareWithCues(dir);
     QuietDesktop desktop(Desktop::Reply::Yes);
     Desktop_Install(&desktop);
 
