@@ -99,9 +99,30 @@ public:
         , input(0, QSocketNotifier::Read)
     {
         connect(&input, &QSocketNotifier::activated, this, [this] { readInput(); });
+        if (qEnvironmentVariableIntValue("KELVORA_BENCH_TRACE"))
+            qApp->installEventFilter(this);
+    }
+
+protected:
+    // KELVORA_BENCH_TRACE=1: every event the program handles during a round,
+    // so that a number handed over late can be told what the event loop
+    // did between its lead and its deadline.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (presented && events.size() < 100000)
+            events.push_back({FlashTimer::Now(), int(event->type()), watched->metaObject()->className()});
+        return false;
     }
 
 private:
+    struct Event {
+        qint64 at;
+        int type;
+        const char* receiver;
+    };
+    std::vector<Event> events;
+    std::vector<qint64> leadEnds;
+
     struct Number {
         qint64 deadline, handed;
         double drawnAhead;
@@ -129,6 +150,8 @@ private:
     void play(bool display, int periodMs)
     {
         numbers.clear();
+        events.clear();
+        leadEnds.clear();
         drawnAhead = 0;
         Module1::Settings.MaxDisplay = display ? FlagTrue : FlagFalse;
         presented = connect(f->Handover, &Presenter::Presented, this, [this] {
@@ -141,7 +164,10 @@ private:
             }
         });
         drawn = connect(f->Timer1, &FlashTimer::timeout, this,
-                        [this] { drawnAhead = double(f->Timer1->TickDeadline() - FlashTimer::Now()) / 1e6; });
+                        [this] {
+                            leadEnds.push_back(FlashTimer::Now());
+                            drawnAhead = double(f->Timer1->TickDeadline() - leadEnds.back()) / 1e6;
+                        });
         f->Combo1->setCurrentText(QStringLiteral("1"));
         f->Combo2->setCurrentText(QString::number(Numbers));
         f->Combo3->setCurrentText(QString::number(periodMs / 1000.0, 'f', 1));
@@ -168,6 +194,18 @@ private:
         f->Control_UnLock();
         for (const Number& n : numbers)
             std::printf("number %lld %lld %.3f\n", n.deadline, n.handed, n.drawnAhead);
+        // Traced: the events between the lead and the hand-over of each
+        // number handed over more than 0.3 ms late.
+        for (std::size_t k = 0; k < numbers.size() && k < leadEnds.size(); ++k) {
+            if (numbers[k].handed - numbers[k].deadline < 300'000)
+                continue;
+            std::fprintf(stderr, "   number %zu handed over %.2f ms late; events from its lead's end (ms from the deadline):",
+                         k + 1, double(numbers[k].handed - numbers[k].deadline) / 1e6);
+            for (const Event& e : events)
+                if (e.at >= leadEnds[k] && e.at <= numbers[k].handed)
+                    std::fprintf(stderr, " %+.2f %s/%d", double(e.at - numbers[k].deadline) / 1e6, e.receiver, e.type);
+            std::fprintf(stderr, "\n");
+        }
         std::printf("done %d\n", numbers.size() == Numbers ? 1 : 0);
         std::fflush(stdout);
     }
