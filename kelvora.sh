@@ -3,7 +3,8 @@
 # tests or benchmarks.
 #   ./kelvora.sh play    build and start the game
 #   ./kelvora.sh test    build and run every test (headless)
-#   ./kelvora.sh bench   build and print the benchmark figures
+#   ./kelvora.sh bench   build and print the benchmark figures (offscreen and
+#                        on an Xvfb of their own)
 #   ./kelvora.sh package build the Debian package (system layout) and check it
 #   ./kelvora.sh screenshots
 #                        play the game under Xvfb and write the pictures of its
@@ -24,6 +25,9 @@ TEST_PACKAGES=(desktop-file-utils appstream pulseaudio pulseaudio-utils)
 # CPack's Debian generator asks dpkg-shlibdeps for the libraries' packages
 # and file(1) for which files are programs.
 PACKAGE_PACKAGES=(dpkg-dev file)
+# The timing benchmark also measures on an X server of its own, watched
+# with the DAMAGE extension beside a bare Xlib client.
+BENCH_PACKAGES=(xvfb libx11-dev libxdamage-dev)
 # The screenshots are taken from a real X server with a window manager.
 SCREENSHOT_PACKAGES=(xvfb xauth openbox xdotool imagemagick x11-utils x11-xserver-utils)
 # No Qt for Windows can be had here: the Windows build is compiled against
@@ -107,9 +111,10 @@ case "${1:-}" in
     [ $status -eq 0 ] && echo "windows: every source and the resource file compile"
     exit $status ;;
   bench)
-    install_packages; build
+    install_packages "${BENCH_PACKAGES[@]}"; build
     # Every benchmark runs, even after one misses its budget; the command
-    # fails if any did.
+    # fails if any did. bench_xvfb starts an Xvfb of its own and runs the
+    # program there; the others run on the offscreen platform.
     status=0
     for b in build/bench/bench_*; do
       [ -f "$b" ] && [ -x "$b" ] || continue

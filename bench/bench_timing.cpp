@@ -26,6 +26,7 @@
 // the main thread's CPU time and page faults in each of the two stretches,
 // on stderr, and
 // KELVORA_BENCH_PERIODS the intervals measured (default "100,1000").
+#include "kit.h"
 #include "measure.h"
 #include "app/form2.h"
 #include "app/program.h"
@@ -109,23 +110,6 @@ ThreadUse threadUse()
     return u;
 }
 
-// The processor time the machine's host has taken from this machine, all
-// processors together (the "steal" of /proc/stat), in ms; 0 where it is not
-// told. A virtual machine's processor can be stopped while a thread runs on
-// it, and the thread then comes late through no doing of its own.
-double stealMs()
-{
-    double ms = 0;
-    if (FILE* f = std::fopen("/proc/stat", "r")) {
-        unsigned long long user, nice, system, idle, iowait, irq, softirq, steal;
-        if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle, &iowait, &irq,
-                        &softirq, &steal) == 8)
-            ms = double(steal) * 1e3 / double(sysconf(_SC_CLK_TCK));
-        std::fclose(f);
-    }
-    return ms;
-}
-
 bool check(bool ok)
 {
     allWithin = allWithin && ok;
@@ -193,35 +177,19 @@ void merge(Onsets& into, const Onsets& more)
     into.wallMs += more.wallMs;
 }
 
-double absQuantile(const std::vector<double>& v, double q)
-{
-    std::vector<double> a;
-    for (double e : v)
-        a.push_back(std::fabs(e));
-    return Bench_Quantile(a, q);
-}
-
-double absMax(const std::vector<double>& v)
-{
-    double m = 0;
-    for (double e : v)
-        m = std::max(m, std::fabs(e));
-    return m;
-}
-
 // Whether rounds kept the onset targets: p99 <= 1 ms, max <= 3 ms, and the
 // last number within 1 ms.
 bool onTime(const Onsets& o)
 {
-    return absQuantile(o.errors, 0.99) <= 1.0 && absMax(o.errors) <= 3.0 && absMax(o.drifts) <= 1.0;
+    return Bench_AbsQuantile(o.errors, 0.99) <= 1.0 && Bench_AbsMax(o.errors) <= 3.0 && Bench_AbsMax(o.drifts) <= 1.0;
 }
 
 // Prints a configuration beside the bare timer; `verdict` says whether it
 // decides the run, or is measured again.
 void printOnsets(const char* what, const Onsets& k, const Onsets& bare, bool verdict)
 {
-    const double p99 = absQuantile(k.errors, 0.99), max = absMax(k.errors), drift = absMax(k.drifts);
-    const double bp99 = absQuantile(bare.errors, 0.99), bmax = absMax(bare.errors), bdrift = absMax(bare.drifts);
+    const double p99 = Bench_AbsQuantile(k.errors, 0.99), max = Bench_AbsMax(k.errors), drift = Bench_AbsMax(k.drifts);
+    const double bp99 = Bench_AbsQuantile(bare.errors, 0.99), bmax = Bench_AbsMax(bare.errors), bdrift = Bench_AbsMax(bare.drifts);
     const bool ok = onTime(k);
     if (verdict)
         check(ok);
@@ -268,19 +236,15 @@ void printOnsets(const char* what, const Onsets& k, const Onsets& bare, bool ver
     }
 }
 
-// How often a configuration is measured at most, while the machine is
-// disturbed.
-constexpr int MeasureAttempts = 3;
-
 // Whether the machine was disturbed while `k` was measured beside `bare`:
-// its host took more than 100 ms of processor time from it (far more than
-// in a quiet hour: docs/benchmarks.md), or the bare timer missed by more
+// its host took more than Bench_StealDisturbedMs of processor time from
+// it, or the bare timer missed by more
 // than its own grain. A precise QTimer has whole milliseconds and wakes up
 // to a millisecond late, so on an idle machine its p99 is about 1 ms; it
 // counts as disturbed only at a p99 over 2 ms or a number over 3 ms late.
 bool disturbed(const Onsets& k, const Onsets& bare)
 {
-    return k.stolenMs > 100 || absQuantile(bare.errors, 0.99) > 2.0 || absMax(bare.errors) > 3.0;
+    return k.stolenMs > Bench_StealDisturbedMs || Bench_AbsQuantile(bare.errors, 0.99) > 2.0 || Bench_AbsMax(bare.errors) > 3.0;
 }
 
 void wait(int ms)
@@ -323,7 +287,7 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
     Onsets o;
     Module1::Settings.MaxDisplay = display ? FlagTrue : FlagFalse;
     double cpu = 0;
-    const double steal0 = stealMs();
+    const double steal0 = Bench_StealMs();
     const qint64 wall0 = FlashTimer::Now();
     for (int r = 0; r < rounds; ++r) {
         std::vector<qint64> onsets;
@@ -400,7 +364,7 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         wait(100);
     }
     o.cpuPerRound = cpu / rounds;
-    o.stolenMs = stealMs() - steal0;
+    o.stolenMs = Bench_StealMs() - steal0;
     o.wallMs = double(FlashTimer::Now() - wall0) / 1e6;
     return o;
 }
@@ -568,232 +532,188 @@ private:
     Form1* f;
 };
 
-} // namespace
+// ---- the parts of the benchmark
 
-int main(int argc, char** argv)
+// The --spin child: only reads the clock until it is ended, then prints how
+// often it was stopped (see Busy).
+int spin()
 {
-    const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
-    if (mode == QLatin1String("--spin")) {
-        // Gone with the benchmark, also when it is killed: a spinner left
-        // behind would load every later measurement.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() == 1)
-            return 0;
-        std::signal(SIGTERM, [](int) { spinStop = 1; });
-        const auto ms = [](clockid_t clock) {
-            timespec t{};
-            clock_gettime(clock, &t);
-            return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-        };
-        const double start = ms(CLOCK_MONOTONIC);
-        double last = start, lastCpu = ms(CLOCK_THREAD_CPUTIME_ID), chargedMax = 0, offMax = 0;
-        int charged = 0, off = 0;
-        while (!spinStop) {
-            const double now = ms(CLOCK_MONOTONIC), cpu = ms(CLOCK_THREAD_CPUTIME_ID);
-            const double gap = now - last;
-            if (gap > 3.0) {
-                if (cpu - lastCpu > 0.8 * gap) {
-                    ++charged;
-                    chargedMax = std::max(chargedMax, gap);
-                } else {
-                    ++off;
-                    offMax = std::max(offMax, gap);
-                }
-            }
-            last = now;
-            lastCpu = cpu;
-        }
-        std::printf("%d %.3f %d %.3f %.3f\n", charged, chargedMax, off, offMax, (last - start) / 1e3);
+    // Gone with the benchmark, also when it is killed: a spinner left
+    // behind would load every later measurement.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1)
         return 0;
-    }
-    if (mode == QLatin1String("--kelvora"))
-        return childKelvora(argc, argv, QString::fromLocal8Bit(argv[2]));
-
-    // Each figure shows as soon as it is measured, also when piped.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QApplication app(argc, argv);
-    App_Setup();
-    Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    const QString self = QCoreApplication::applicationFilePath();
-    const int rounds = qEnvironmentVariableIsSet("KELVORA_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("KELVORA_BENCH_ROUNDS") : 10;
-    const int flatRounds = qEnvironmentVariableIsSet("KELVORA_BENCH_FLAT") ? qEnvironmentVariableIntValue("KELVORA_BENCH_FLAT") : 10000;
-    const QStringList parts = qEnvironmentVariable("KELVORA_BENCH_PARTS", QStringLiteral("startup,tick,onsets,flat"))
-                                  .split(u',');
-    std::printf("platform %s, %d cores, %d rounds per configuration\n", qPrintable(QGuiApplication::platformName()),
-                QThread::idealThreadCount(), rounds);
-
-    QTemporaryDir dir;
-    Module1::AppDir_Set(dir.path());
-    QDir().mkpath(dir.filePath(QStringLiteral("SE")));
-    QDir().mkpath(dir.filePath(QStringLiteral("DATA")));
-    for (const QString& name : SE_Names())
-        QFile::copy(QStringLiteral(KELVORA_APP_DIR "/SE/") + name + QStringLiteral(".wav"), SE_Path(name));
-    QtDesktop desktop;
-    Desktop_Install(&desktop);
-    {
-        // The files start-up would create, so that it asks nothing.
-        Module1::Settings = SettingsRecord{};
-        QFile names(dir.filePath(QStringLiteral("DATA/Data1.data"))), scores(dir.filePath(QStringLiteral("DATA/Data2.data"))),
-            config(dir.filePath(QStringLiteral("Kelvora.config")));
-        for (QFile* f : {&names, &scores, &config})
-            f->open(QIODevice::WriteOnly);
-        names.write("AAAAAAAA\r\nBBBBBBBB\r\nCCCCCCCC\r\nDDDDDDDD\r\nEEEEEEEE\r\n");
-        scores.write("150000\r\n130000\r\n100000\r\n70000\r\n50000\r\n");
-        config.write("16711680\r\n255\r\n0\r\n#FALSE#\r\n#FALSE#\r\n0\r\n");
-    }
-
-    // ---- start-up and memory against a bare window, in fresh processes,
-    // interleaved, 31 of each. A fresh process can run in one of two speeds,
-    // and every step of its start-up with it, so a median of a few can land
-    // in either (how far the ratio went with 15 and with 31:
-    // docs/benchmarks.md).
-    if (parts.contains(QStringLiteral("startup"))) {
-        std::vector<double> bareMs, kelvoraMs, bareRss, kelvoraRss, textMs, textRss;
-        const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window");
-        for (int i = 0; i < 31; ++i) {
-            const Child b = runChild(bare, {});
-            const Child t = runChild(bare, {QStringLiteral("--text")});
-            const Child k = runChild(self, {QStringLiteral("--kelvora"), dir.path()});
-            bareMs.push_back(b.ms);
-            textMs.push_back(t.ms);
-            kelvoraMs.push_back(k.ms);
-            bareRss.push_back(double(b.rss));
-            textRss.push_back(double(t.rss));
-            kelvoraRss.push_back(double(k.rss));
-        }
-        // The yardstick is the bare window showing one line of Japanese in
-        // the program's font: the least any window with this program's
-        // captions can cost. A window that renders no text never loads a
-        // font at all (fontconfig, the font database, FreeType and the
-        // font's pages), and that alone makes the one line a large part of
-        // its start-up and memory; its figures are printed beside.
-        const double b = Bench_Quantile(textMs, 0.5), k = Bench_Quantile(kelvoraMs, 0.5);
-        const double bm = Bench_Quantile(textRss, 0.5) / 1024, km = Bench_Quantile(kelvoraRss, 0.5) / 1024;
-        const bool startOk = check(k / b <= 1.2), memOk = check(km / bm <= 1.2);
-        std::printf("start to the first painted selection screen  %7.2f ms, bare window %7.2f ms: %.2fx (<= 1.2x) %s\n", k, b,
-                    k / b, startOk ? "ok" : "OVER");
-        std::printf("resident memory, training screen open       %7.2f MiB, bare window %6.2f MiB: %.2fx (<= 1.2x) %s\n", km,
-                    bm, km / bm, memOk ? "ok" : "OVER");
-        const double t = Bench_Quantile(bareMs, 0.5), tm = Bench_Quantile(bareRss, 0.5) / 1024;
-        std::printf("   the bare window shows one line of Japanese. Without it (%.2f ms, %.2f MiB) it loads no font:"
-                    " the line alone costs %.2fx start-up and %.2fx memory, Kelvora %.2fx and %.2fx\n",
-                    t, tm, b / t, bm / tm, k / t, km / tm);
-    }
-
-    Form2* selection = Screen_Get<Form2>();
-    selection->show();
-    selection->Command1_Click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Form1* f = Screen_Find<Form1>();
-    f->activateWindow();
-    wait(300);
-
-    // The display's size, calibrated as switching it on does.
-    {
-        const QScreen* screen = Display_Screen();
-        const QImage device = Display_Device(screen);
-        Module1::Settings.MaxFontSize = Font_Search([&](int p) { return Font_Probe(p, device); }, screen->geometry().width());
-        std::printf("full-screen display %dx%d, calibrated to %d pt\n", screen->geometry().width(),
-                    screen->geometry().height(), Module1::Settings.MaxFontSize);
-    }
-
-    // ---- where the time of one number tick goes
-    if (parts.contains(QStringLiteral("tick"))) {
-        Module1::Settings.MaxDisplay = FlagFalse;
-        Timed timed(f);
-        RoundRecord round{5, 0.1f, 15};
-        Rnd_Seed(7);
-        std::vector<double> whole, repaint;
-        const int ticks = 3000;
-        for (int i = 0; i < ticks; ++i) {
-            if (round.Tick >= round.Count) {
-                round.Tick = 0;
-                round.Total = 0;
-            }
-            const qint64 t0 = FlashTimer::Now();
-            Round_Tick(round, timed);
-            const qint64 t1 = FlashTimer::Now();
-            f->Label1->repaint();
-            const qint64 t2 = FlashTimer::Now();
-            whole.push_back(double(t2 - t0) / 1e6);
-            repaint.push_back(double(t2 - t1) / 1e6);
-        }
-        const double med = Bench_Quantile(whole, 0.5);
-        const bool ok = check(med <= 0.5);
-        const qreal ratio = f->devicePixelRatio();
-        std::printf("number tick with its repaint%s: median %.3f ms (<= 0.5) %s; p99 %.3f ms\n",
-                    ratio == 1 ? "" : qPrintable(QStringLiteral(" at %1%").arg(ratio * 100)), med, ok ? "ok" : "OVER",
-                    Bench_Quantile(whole, 0.99));
-        const double sum = timed.colour + timed.cue + timed.caption;
-        const double tickWork = std::accumulate(whole.begin(), whole.end(), 0.0) - std::accumulate(repaint.begin(), repaint.end(), 0.0);
-        std::printf("   per tick: repaint %.3f, caption %.3f, colour %.3f, sound command %.3f, drawing the number %.3f ms\n",
-                    Bench_Quantile(repaint, 0.5), timed.caption / ticks, timed.colour / ticks, timed.cue / ticks,
-                    (tickWork - sum) / ticks);
-        // The same on screens at 150% and 200%, as on most laptops (at 200%
-        // four device pixels to each pixel of the label). A process of its
-        // own for each, since the ratio is set when the toolkit starts.
-        if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
-            for (const char* factor : {"1.5", "2"}) {
-                QProcess scaled;
-                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-                env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(factor));
-                env.insert(QStringLiteral("KELVORA_BENCH_PARTS"), QStringLiteral("tick"));
-                scaled.setProcessEnvironment(env);
-                scaled.start(self, {});
-                const bool done = scaled.waitForFinished(120000);
-                const QList<QByteArray> lines = scaled.readAllStandardOutput().split('\n');
-                bool printed = false;
-                for (const QByteArray& line : lines)
-                    if (line.startsWith("number tick") || line.startsWith("   per tick")) {
-                        std::printf("%s\n", line.constData());
-                        printed = true;
-                    }
-                if (!check(done && printed && scaled.exitStatus() == QProcess::NormalExit && scaled.exitCode() == 0) && !printed)
-                    std::printf("number tick at %g%%: not measured (%s)\n", std::atof(factor) * 100, qPrintable(scaled.errorString()));
+    std::signal(SIGTERM, [](int) { spinStop = 1; });
+    const auto ms = [](clockid_t clock) {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    const double start = ms(CLOCK_MONOTONIC);
+    double last = start, lastCpu = ms(CLOCK_THREAD_CPUTIME_ID), chargedMax = 0, offMax = 0;
+    int charged = 0, off = 0;
+    while (!spinStop) {
+        const double now = ms(CLOCK_MONOTONIC), cpu = ms(CLOCK_THREAD_CPUTIME_ID);
+        const double gap = now - last;
+        if (gap > 3.0) {
+            if (cpu - lastCpu > 0.8 * gap) {
+                ++charged;
+                chargedMax = std::max(chargedMax, gap);
+            } else {
+                ++off;
+                offMax = std::max(offMax, gap);
             }
         }
+        last = now;
+        lastCpu = cpu;
     }
+    std::printf("%d %.3f %d %.3f %.3f\n", charged, chargedMax, off, offMax, (last - start) / 1e3);
+    return 0;
+}
 
-    // ---- onsets, idle and busy, label and display, each beside a bare timer
-    // How often this machine stops a process that does nothing, measured
-    // before the rounds so as not to load them.
-    if (parts.contains(QStringLiteral("onsets"))) {
+// Start-up and memory against a bare window, in fresh processes,
+// interleaved, 31 of each. On this VM a fresh process runs in one of two
+// speeds, a third apart, and every step of its start-up with it, so a
+// median of a few can land in either: with 15 of each the ratio came to
+// 0.98-1.24x in runs minutes apart, with 31 to 0.96-1.20x.
+void measureStartup(const QString& self, const QString& folder)
+{
+    std::vector<double> bareMs, kelvoraMs, bareRss, kelvoraRss, textMs, textRss;
+    const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window");
+    for (int i = 0; i < 31; ++i) {
+        const Child b = runChild(bare, {});
+        const Child t = runChild(bare, {QStringLiteral("--text")});
+        const Child k = runChild(self, {QStringLiteral("--kelvora"), folder});
+        bareMs.push_back(b.ms);
+        textMs.push_back(t.ms);
+        kelvoraMs.push_back(k.ms);
+        bareRss.push_back(double(b.rss));
+        textRss.push_back(double(t.rss));
+        kelvoraRss.push_back(double(k.rss));
+    }
+    // The yardstick is the bare window showing one line of Japanese in
+    // the program's font: the least any window with this program's
+    // captions can cost. A window that renders no text never loads a
+    // font at all (fontconfig, the font database, FreeType and the
+    // font's pages), and that alone puts the one line at 1.3-1.6x its
+    // start-up and 1.2-1.3x its memory; its figures are printed beside.
+    const double b = Bench_Quantile(textMs, 0.5), k = Bench_Quantile(kelvoraMs, 0.5);
+    const double bm = Bench_Quantile(textRss, 0.5) / 1024, km = Bench_Quantile(kelvoraRss, 0.5) / 1024;
+    const bool startOk = check(k / b <= 1.2), memOk = check(km / bm <= 1.2);
+    std::printf("start to the first painted selection screen  %7.2f ms, bare window %7.2f ms: %.2fx (<= 1.2x) %s\n", k, b,
+                k / b, startOk ? "ok" : "OVER");
+    std::printf("resident memory, training screen open       %7.2f MiB, bare window %6.2f MiB: %.2fx (<= 1.2x) %s\n", km,
+                bm, km / bm, memOk ? "ok" : "OVER");
+    const double t = Bench_Quantile(bareMs, 0.5), tm = Bench_Quantile(bareRss, 0.5) / 1024;
+    std::printf("   the bare window shows one line of Japanese. Without it (%.2f ms, %.2f MiB) it loads no font:"
+                " the line alone costs %.2fx start-up and %.2fx memory, Kelvora %.2fx and %.2fx\n",
+                t, tm, b / t, bm / tm, k / t, km / tm);
+}
+
+// Where the time of one number tick goes, here and, in a process of its own
+// for each, on screens at 150% and 200%.
+void measureTick(Form1* f, const QString& self)
+{
+    Module1::Settings.MaxDisplay = FlagFalse;
+    Timed timed(f);
+    RoundRecord round{5, 0.1f, 15};
+    Rnd_Seed(7);
+    std::vector<double> whole, repaint;
+    const int ticks = 3000;
+    for (int i = 0; i < ticks; ++i) {
+        if (round.Tick >= round.Count) {
+            round.Tick = 0;
+            round.Total = 0;
+        }
+        const qint64 t0 = FlashTimer::Now();
+        Round_Tick(round, timed);
+        const qint64 t1 = FlashTimer::Now();
+        f->Label1->repaint();
+        const qint64 t2 = FlashTimer::Now();
+        whole.push_back(double(t2 - t0) / 1e6);
+        repaint.push_back(double(t2 - t1) / 1e6);
+    }
+    const double med = Bench_Quantile(whole, 0.5);
+    const bool ok = check(med <= 0.5);
+    const qreal ratio = f->devicePixelRatio();
+    std::printf("number tick with its repaint%s: median %.3f ms (<= 0.5) %s; p99 %.3f ms\n",
+                ratio == 1 ? "" : qPrintable(QStringLiteral(" at %1%").arg(ratio * 100)), med, ok ? "ok" : "OVER",
+                Bench_Quantile(whole, 0.99));
+    const double sum = timed.colour + timed.cue + timed.caption;
+    const double tickWork = std::accumulate(whole.begin(), whole.end(), 0.0) - std::accumulate(repaint.begin(), repaint.end(), 0.0);
+    std::printf("   per tick: repaint %.3f, caption %.3f, colour %.3f, sound command %.3f, drawing the number %.3f ms\n",
+                Bench_Quantile(repaint, 0.5), timed.caption / ticks, timed.colour / ticks, timed.cue / ticks,
+                (tickWork - sum) / ticks);
+    // The same on screens at 150% and 200%, as on most laptops (at 200%
+    // four device pixels to each pixel of the label). A process of its
+    // own for each, since the ratio is set when the toolkit starts.
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        return;
+    for (const char* factor : {"1.5", "2"}) {
+        QProcess scaled;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(factor));
+        env.insert(QStringLiteral("KELVORA_BENCH_PARTS"), QStringLiteral("tick"));
+        scaled.setProcessEnvironment(env);
+        scaled.start(self, {});
+        const bool done = scaled.waitForFinished(120000);
+        const QList<QByteArray> lines = scaled.readAllStandardOutput().split('\n');
+        bool printed = false;
+        for (const QByteArray& line : lines)
+            if (line.startsWith("number tick") || line.startsWith("   per tick")) {
+                std::printf("%s\n", line.constData());
+                printed = true;
+            }
+        if (!check(done && printed && scaled.exitStatus() == QProcess::NormalExit && scaled.exitCode() == 0) && !printed)
+            std::printf("number tick at %g%%: not measured (%s)\n", std::atof(factor) * 100, qPrintable(scaled.errorString()));
+    }
+}
+
+// One configuration of the onsets beside the bare timer. Each round of the
+// program comes right after a round of the bare timer, so that both meet
+// the same seconds of the machine. Where the program missed while the
+// machine was disturbed in those seconds, the configuration is measured
+// again, at most twice more, and every attempt is printed.
+void measureOnsetsOf(Form1* f, int period, bool display, bool busy, int rounds)
+{
+    char what[64];
+    std::snprintf(what, sizeof what, "%s, %d ms, %s", display ? "display" : "label", period, busy ? "busy" : "idle");
+    for (int attempt = 1;; ++attempt) {
+        Onsets bare, kelvora;
+        for (int r = 0; r < rounds; ++r) {
+            merge(bare, bareTimer(period, 1));
+            merge(kelvora, kelvoraRounds(f, period, 1, display));
+        }
+        const bool again = !onTime(kelvora) && disturbed(kelvora, bare) && attempt < Bench_MeasureAttempts;
+        printOnsets(what, kelvora, bare, !again);
+        if (!again)
+            break;
+        std::printf("   the machine was disturbed in these seconds: measuring again (attempt %d of %d)\n", attempt + 1,
+                    Bench_MeasureAttempts);
+    }
+}
+
+// The onsets, idle and busy, label and display, each beside a bare timer.
+// How often this machine stops a process that does nothing is measured
+// first, before the rounds so as not to load them.
+void measureOnsets(Form1* f, const QString& self, int rounds)
+{
+    {
         Busy probe(self, 1);
         wait(10000);
         std::printf("the machine:\n");
         Busy::print("one process that only reads the clock", probe.stop());
     }
-    for (int busy = 0; parts.contains(QStringLiteral("onsets")) && busy < 2; ++busy) {
+    const QStringList periods = qEnvironmentVariable("KELVORA_BENCH_PERIODS", QStringLiteral("100,1000")).split(u',');
+    for (int busy = 0; busy < 2; ++busy) {
         std::unique_ptr<Busy> load;
         if (busy)
             load = std::make_unique<Busy>(self);
-        for (const QString& periodText : qEnvironmentVariable("KELVORA_BENCH_PERIODS", QStringLiteral("100,1000")).split(u',')) {
+        for (const QString& periodText : periods) {
             const int period = periodText.toInt();
             std::fprintf(stderr, "measuring %d ms %s...\n", period, busy ? "busy" : "idle");
-            for (const bool display : {false, true}) {
-                char what[64];
-                std::snprintf(what, sizeof what, "%s, %d ms, %s", display ? "display" : "label", period,
-                              busy ? "busy" : "idle");
-                // Each round of the program comes right after a round of the
-                // bare timer, so that both meet the same seconds of the
-                // machine. Where the program missed while the machine was
-                // disturbed in those seconds, the configuration is measured
-                // again, at most twice more, and every attempt is printed.
-                for (int attempt = 1;; ++attempt) {
-                    Onsets bare, kelvora;
-                    for (int r = 0; r < rounds; ++r) {
-                        merge(bare, bareTimer(period, 1));
-                        merge(kelvora, kelvoraRounds(f, period, 1, display));
-                    }
-                    const bool again = !onTime(kelvora) && disturbed(kelvora, bare) && attempt < MeasureAttempts;
-                    printOnsets(what, kelvora, bare, !again);
-                    if (!again)
-                        break;
-                    std::printf("   the machine was disturbed in these seconds: measuring again (attempt %d of %d)\n",
-                                attempt + 1, MeasureAttempts);
-                }
-            }
+            for (const bool display : {false, true})
+                measureOnsetsOf(f, period, display, busy, rounds);
         }
         if (busy) {
             const int n = load->count();
@@ -802,50 +722,98 @@ int main(int argc, char** argv)
             Busy::print(who, load->stop());
         }
     }
+}
 
-    // ---- flat cost: rounds through the tick, directly
-    if (parts.contains(QStringLiteral("flat"))) {
-        Module1::Settings.MaxDisplay = FlagFalse;
-        Module1::Settings.SoundOff = FlagFalse;
-        f->Round.Digits = 5;
-        f->Round.Count = 15;
-        // The tick times are kept only for the first and last tenth, in one
-        // buffer reserved before the first reading of memory, so that the
-        // benchmark's own bookkeeping is not counted as the program's growth.
-        const int part = std::max(1, flatRounds / 10);
-        std::vector<double> ticks, sorted;
-        ticks.reserve(size_t(std::max(part, 200)) * size_t(f->Round.Count + 1));
-        sorted.reserve(ticks.capacity());
-        auto run = [&](int n, bool keep) {
-            ticks.clear();
-            for (int r = 0; r < n; ++r) {
-                for (int k = 0; k <= f->Round.Count; ++k) {
-                    const qint64 t0 = FlashTimer::Now();
-                    Round_Tick(f->Round, *f);
-                    f->Label1->repaint();
-                    if (keep)
-                        ticks.push_back(double(FlashTimer::Now() - t0) / 1e6);
-                }
-                Round_Reset(f->Round);
-                QCoreApplication::processEvents();
+// Rounds through the tick, directly: memory and tick time must stay flat.
+void measureFlat(Form1* f, int flatRounds)
+{
+    Module1::Settings.MaxDisplay = FlagFalse;
+    Module1::Settings.SoundOff = FlagFalse;
+    f->Round.Digits = 5;
+    f->Round.Count = 15;
+    // The tick times are kept only for the first and last tenth, in one
+    // buffer reserved before the first reading of memory, so that the
+    // benchmark's own bookkeeping is not counted as the program's growth.
+    const int part = std::max(1, flatRounds / 10);
+    std::vector<double> ticks, sorted;
+    ticks.reserve(size_t(std::max(part, 200)) * size_t(f->Round.Count + 1));
+    sorted.reserve(ticks.capacity());
+    auto run = [&](int n, bool keep) {
+        ticks.clear();
+        for (int r = 0; r < n; ++r) {
+            for (int k = 0; k <= f->Round.Count; ++k) {
+                const qint64 t0 = FlashTimer::Now();
+                Round_Tick(f->Round, *f);
+                f->Label1->repaint();
+                if (keep)
+                    ticks.push_back(double(FlashTimer::Now() - t0) / 1e6);
             }
-            if (ticks.empty())
-                return 0.0;
-            sorted.assign(ticks.begin(), ticks.end());
-            std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
-            return sorted[sorted.size() / 2];
-        };
-        run(200, true);  // warm
-        const long before = Bench_RssKiB();
-        const double first = run(part, true);
-        run(flatRounds - 2 * part, false);
-        const double last = run(part, true);
-        const long after = Bench_RssKiB();
-        const double grown = double(after - before) / 1024;
-        const bool memOk = check(grown <= 1.0), timeOk = check(last <= first * 1.2 + 0.02);
-        std::printf("%d rounds of 15 through the tick: memory %+.2f MiB (within 1) %s; tick median %.3f then %.3f ms %s\n",
-                    flatRounds, grown, memOk ? "ok" : "OVER", first, last, timeOk ? "ok" : "OVER");
+            Round_Reset(f->Round);
+            QCoreApplication::processEvents();
+        }
+        if (ticks.empty())
+            return 0.0;
+        sorted.assign(ticks.begin(), ticks.end());
+        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+        return sorted[sorted.size() / 2];
+    };
+    run(200, true);  // warm
+    const long before = Bench_RssKiB();
+    const double first = run(part, true);
+    run(flatRounds - 2 * part, false);
+    const double last = run(part, true);
+    const long after = Bench_RssKiB();
+    const double grown = double(after - before) / 1024;
+    const bool memOk = check(grown <= 1.0), timeOk = check(last <= first * 1.2 + 0.02);
+    std::printf("%d rounds of 15 through the tick: memory %+.2f MiB (within 1) %s; tick median %.3f then %.3f ms %s\n",
+                flatRounds, grown, memOk ? "ok" : "OVER", first, last, timeOk ? "ok" : "OVER");
+}
+
+int envInt(const char* name, int otherwise)
+{
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : otherwise;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
+    if (mode == QLatin1String("--spin"))
+        return spin();
+    if (mode == QLatin1String("--kelvora"))
+        return childKelvora(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    // Each figure shows as soon as it is measured, also when piped.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    Bench_Prepare(dir);
+    const QString self = QCoreApplication::applicationFilePath();
+    const int rounds = envInt("KELVORA_BENCH_ROUNDS", 10);
+    const int flatRounds = envInt("KELVORA_BENCH_FLAT", 10000);
+    const QStringList parts = qEnvironmentVariable("KELVORA_BENCH_PARTS", QStringLiteral("startup,tick,onsets,flat"))
+                                  .split(u',');
+    std::printf("platform %s, %d cores, %d rounds per configuration\n", qPrintable(QGuiApplication::platformName()),
+                QThread::idealThreadCount(), rounds);
+    Bench_Folder(dir.path());
+    QtDesktop desktop;
+    Desktop_Install(&desktop);
+
+    if (parts.contains(QStringLiteral("startup")))
+        measureStartup(self, dir.path());
+    Form1* f = Bench_OpenTraining();
+    {
+        const QScreen* screen = Bench_CalibrateDisplay();
+        std::printf("full-screen display %dx%d, calibrated to %d pt\n", screen->geometry().width(),
+                    screen->geometry().height(), Module1::Settings.MaxFontSize);
     }
+    if (parts.contains(QStringLiteral("tick")))
+        measureTick(f, self);
+    if (parts.contains(QStringLiteral("onsets")))
+        measureOnsets(f, self, rounds);
+    if (parts.contains(QStringLiteral("flat")))
+        measureFlat(f, flatRounds);
 
     Forms_UnloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,6 +1,7 @@
 #pragma once
-// What the benchmarks that drive the program share: their set-up, and a
-// desktop that shows nothing.
+// What the benchmarks that drive the program share: their set-up, the
+// training screen opened as a player opens it, and a desktop that shows
+// nothing.
 #include "app/program.h"
 #include "core/desktop.h"
 #include "core/module1.h"
@@ -8,6 +9,9 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+
+class Form1;
+class QScreen;
 
 // After the QApplication is made: the program's own set-up, the sound
 // library of this build, and `folder` as the program's folder. The
@@ -37,3 +41,15 @@ public:
 private:
     Reply answer;
 };
+
+// The files start-up would create, in the program's folder `path`, so that
+// it asks nothing, and the sound cues of this build beside them.
+void Bench_Folder(const QString& path);
+
+// Opens the training screen from the selection screen, as a player does,
+// and lets it settle.
+Form1* Bench_OpenTraining();
+
+// The full-screen display's size, calibrated as switching it on does, on
+// the screen it covers (returned).
+const QScreen* Bench_CalibrateDisplay();

@@ -6,12 +6,14 @@
 #include "support/fixture.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <thread>
 
 namespace {
 
 // Records the steps of each tick: "T" for timeout, "D" for deadline, with
-// the tick's deadline.
+// the tick's deadline (the last stretch before it, imminent, is recorded by
+// the test that looks at it).
 struct Recorder {
     QStringList steps;
     QList<qint64> deadlines;
@@ -91,6 +93,29 @@ private slots:
         QVERIFY2(gap >= 60'000'000, qPrintable(QString::number(gap)));
         QCOMPARE(gap % 20'000'000, qint64(0));
         QVERIFY(!r.steps.contains(QStringLiteral("early!")));
+    }
+
+    // The last stretch before a deadline begins with imminent, after the
+    // tick's timeout; from then until the deadline the event loop does not
+    // run, so work posted in that stretch comes only after the hand-over.
+    void imminentLeadsStraightToTheDeadline()
+    {
+        FlashTimer t;
+        QStringList steps;
+        QObject::connect(&t, &FlashTimer::timeout, [&] { steps << QStringLiteral("T"); });
+        QObject::connect(&t, &FlashTimer::imminent, [&] {
+            steps << QStringLiteral("I");
+            QTimer::singleShot(0, [&] { steps << QStringLiteral("posted"); });
+            QCoreApplication::postEvent(&t, new QEvent(QEvent::User));
+        });
+        QObject::connect(&t, &FlashTimer::deadline, [&] { steps << QStringLiteral("D"); });
+        t.setInterval(20);
+        t.setLead(3, 3);
+        t.start();
+        QTRY_VERIFY_WITH_TIMEOUT(steps.count(QStringLiteral("posted")) >= 3, 5000);
+        t.stop();
+        for (qsizetype i = 0; i + 3 < steps.size() && i < 12; i += 4)
+            QCOMPARE(steps.mid(i, 4), QStringList({"T", "I", "D", "posted"}));
     }
 
     // Stopped or started anew inside its own timeout, the tick hands over

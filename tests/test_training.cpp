@@ -359,6 +359,38 @@ private slots:
         QVERIFY(f->Label1->updatesEnabled());
     }
 
+    // In the last stretch before each deadline, while the event loop no
+    // longer runs, the label's frame is already in the window's buffer, so
+    // that the deadline has only to flush it; at the lead the buffer still
+    // holds the number before.
+    void theFrameIsInTheBufferBeforeItsDeadline()
+    {
+        AppFixture app;
+        Form1* f = Open_Training(app);
+        f->Combo1->setCurrentText("5");
+        f->Combo2->setCurrentText("4");
+        f->Combo3->setCurrentText("0.1");
+        const auto inWindow = [f] { return Window_Picture(f, QRect(f->Label1->mapTo(f, QPoint(0, 0)), f->Label1->size())); };
+        QList<QImage> atLead, inTheLastStretch, handed;
+        connect(f->Timer1, &FlashTimer::timeout, f, [&] { atLead << inWindow(); });
+        connect(f->Timer1, &FlashTimer::imminent, f, [&] { inTheLastStretch << inWindow(); });
+        connect(f->Handover, &Presenter::Presented, f, [&] {
+            handed << inWindow();
+            if (handed.size() == 4)
+                f->Timer1->stop();
+        });
+        Rnd_Seed(5);
+        f->Command1->click();
+        QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 4, 3000);
+        QCOMPARE(inTheLastStretch.size(), 4);
+        for (int k = 0; k < 4; ++k) {
+            QVERIFY2(inTheLastStretch[k] == handed[k], qPrintable(QStringLiteral("number %1 was not ready").arg(k + 1)));
+            if (k > 0)
+                QVERIFY2(atLead[k] == handed[k - 1] && atLead[k] != handed[k],
+                         qPrintable(QStringLiteral("number %1 was in the buffer at its lead").arg(k + 1)));
+        }
+    }
+
     // After each deadline the toolkit repaints the label in its window all
     // the same: that repaint gives the very pixels of the frame handed over,
     // from the glyph pictures the frame was drawn from.

@@ -153,6 +153,9 @@ void FlashTimer::wake()
         arm(tickDeadline - SpinNs);
         return;
     }
+    emit imminent(QPrivateSignal());
+    if (started != generation)
+        return;
     // Only the clock is read, with no pause instruction between readings:
     // in a virtual machine, on processors that catch a run of pauses as a
     // guest waiting on a lock, the host handed this processor to another

@@ -10,7 +10,10 @@
 // handled); deadline() comes exactly at the deadline, for handing the
 // drawing to the window system. The last stretch before a deadline is waited
 // out on the CPU, because a wake-up from the system comes up to milliseconds
-// late on a busy machine; that costs some processor time at every tick.
+// late on a busy machine; that costs some processor time at every tick. That
+// stretch begins with imminent(): from then until deadline() the event loop
+// does not run, so nothing of the program can show what is done there
+// before the deadline, and the hand-over at the deadline is left with less.
 //
 // Used like a QTimer: setInterval, start, stop, isActive, remainingTime.
 // Starting a running timer starts it anew, as QTimer does. On Linux the
@@ -47,6 +50,7 @@ public:
 
 signals:
     void timeout(QPrivateSignal);
+    void imminent(QPrivateSignal);
     void deadline(QPrivateSignal);
 
 private:

@@ -33,6 +33,7 @@ Presenter::Presenter(FullScreenDisplay& fullScreen, std::function<void()> screen
     , timer(new FlashTimer(this))
 {
     connect(timer, &FlashTimer::timeout, this, [this] { Lead(); });
+    connect(timer, &FlashTimer::imminent, this, [this] { Imminent(); });
     connect(timer, &FlashTimer::deadline, this, [this] { Deadline(); });
 }
 
@@ -118,25 +119,35 @@ void Presenter::Prepare()
     display.Display_Ready();
 }
 
+void Presenter::Imminent()
+{
+    // The frame goes straight into the window's buffer, past the toolkit's
+    // own repaint of the label (working out what is dirty, preparing and
+    // flushing the buffer), which costs more and varies. It is painted now,
+    // in the last stretch before the deadline, not in the lead: the window
+    // system may be handed the buffer as it is whenever the event loop runs
+    // (the toolkit answers an exposure so), and the number must not get
+    // there early. Until the deadline the event loop does not run, so at the
+    // deadline the frame has only to be flushed.
+    const auto drawFrame = [this](QPainter& p) { p.drawImage(QPointF(0, 0), frame); };
+    framePainted = frameReady && Window_PaintAhead(label, label->rect(), drawFrame);
+}
+
 void Presenter::Deadline()
 {
-    Release();
     const bool onDisplay = display.Display_Showing() && Flag_IsTrue(Module1::Settings.MaxDisplay);
     if (onDisplay)
         display.Display_Present();
-    // The frame goes straight into the window's buffer and out to the window
-    // system, past the toolkit's own repaint of the label (working out what
-    // is dirty, preparing and flushing the buffer), which costs more and
-    // varies. It is painted now, not in the lead: the window system may copy
-    // the buffer to the screen at any time (an exposure does), and the
-    // number must not get there early. The label's own repaint, which its
-    // updates being enabled again asks for, comes later with the same pixels.
-    const auto drawFrame = [this](QPainter& p) { p.drawImage(QPointF(0, 0), frame); };
-    if (!frameReady || !Window_PaintAhead(label, label->rect(), drawFrame) || !Window_Flush(label, label->rect())) {
+    const bool handed = framePainted && Window_Flush(label, label->rect());
+    // Only once the number is out: letting the label paint again asks the
+    // toolkit for a repaint, which the hand-over need not wait for. That
+    // repaint comes later with the same pixels.
+    Release();
+    if (!handed) {
         presentingFrame = frameReady;
         label->repaint();
     }
-    presentingFrame = frameReady = false;
+    presentingFrame = frameReady = framePainted = false;
     // Whatever the display was given in this tick reaches the screen too.
     if (!onDisplay)
         display.Display_Present();

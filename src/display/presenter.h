@@ -9,8 +9,10 @@
 // display hold what they draw back from the screen; then everything of the
 // hand-over that can be done ahead is done: the label's next frame is drawn
 // off screen, the wait for the window system to finish reading the last
-// frame happens, the display's number goes into its window's buffer. At the
-// deadline the frame or the number is only handed over.
+// frame happens, the display's number goes into its window's buffer. In the
+// last stretch before the deadline, while the event loop no longer runs,
+// the label's frame goes into its window's buffer too. At the deadline the
+// frame or the number is only handed over.
 #include "display/flashtimer.h"
 
 #include <QImage>
@@ -51,8 +53,9 @@ signals:
     void Presented();
 
 private:
-    // The timer's two steps.
+    // The timer's steps.
     void Lead();
+    void Imminent();
     void Deadline();
     // At a timed tick's lead, once its number is drawn: everything of the
     // hand-over that can be done before the deadline.
@@ -73,6 +76,8 @@ private:
     QImage frameWhole;
     QImage frame;
     bool frameReady = false;
+    // The frame is in the window's buffer, waiting for the deadline.
+    bool framePainted = false;
     // While the label repaints itself with the frame (when the frame could
     // not go into the window's buffer directly).
     bool presentingFrame = false;

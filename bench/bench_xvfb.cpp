@@ -1,0 +1,778 @@
+// How evenly the numbers reach a real X server, seen from outside the
+// program, each against a bare Xlib client measured in the same run:
+//   - the benchmark starts an Xvfb of its own, on a display number that no
+//     other server holds, and ends it at the end;
+//   - the program runs in a child process on that server (the xcb
+//     platform) with its training screen open, as a player opens it, and
+//     tells on a pipe which window its numbers show in: the training
+//     screen's own window, of which only the number label's box counts, or
+//     each round's full-screen display window;
+//   - a second connection to the server watches that window with the DAMAGE
+//     extension, each drawing reported as the server does it, read in a
+//     tight poll and stamped with the monotonic clock when it arrives.
+//     Qt draws the label's pixels again a few ms after a number handed over
+//     ahead, so the reports within 20 ms of a drawing's first one count as
+//     one drawing, and the number's onset is the first drawing from 20 ms
+//     before its deadline on (the display's first paint, in the first
+//     tick's longer lead, shows what the screen showed before);
+//   - the bare Xlib client (bare_xlib) draws at absolute deadlines in the
+//     same way (sleeping to 1.5 ms before each, waiting out the rest on the
+//     CPU, then a filled rectangle and XSync), watched in the same way: its
+//     figures are the floor of the method, what the server, the watcher
+//     and the machine add to any client. A round of it comes right before
+//     each round of the program, so that both meet the same seconds.
+// The onset error of number k is (onset_k - onset_1) - (k - 1) x interval,
+// as bench_timing has it offscreen, over 15 one-digit numbers at 100 ms and
+// 1000 ms, on the label and on the full-screen display, 10 rounds each. A
+// late first number shows as the rest of its round early. Targets: the
+// program's p99 and max within 1.5x the bare client's. A configuration that
+// missed while the machine was disturbed (its host took more than
+// Bench_StealDisturbedMs of processor time from it, or the bare client
+// missed by more than its own floor) is measured again, at most
+// Bench_MeasureAttempts times in all, as bench_timing does. Prints every
+// figure beside its target, and each late number with what the program and
+// the bare client did in the same seconds; exits 1 when one is missed.
+// KELVORA_BENCH_ROUNDS sets the rounds per configuration (default 10),
+// KELVORA_BENCH_PERIODS the intervals (default "100,1000"),
+// KELVORA_BENCH_PLACES where the numbers show (default "label,display"),
+// and KELVORA_BENCH_TRACE=1 prints, for every number, its deadline, when
+// it was handed over and every drawing the server reported, on stderr.
+#include "kit.h"
+#include "measure.h"
+#include "xwatch.h"
+
+#include "app/qtdesktop.h"
+#include "display/flashtimer.h"
+#include "display/form7.h"
+#include "display/presenter.h"
+#include "game/form1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+long long now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec;
+}
+
+constexpr long long Ms = 1'000'000;
+constexpr int Numbers = 15;
+
+// ---- the program's side: the training screen under the xcb platform
+
+// Plays the rounds it is asked for on its input ("round label|display <ms>"),
+// and prints for each the window its numbers show in (the display's, made
+// by the round) and then, per number, "number <deadline ns> <handed over ns>
+// <ms it was drawn before the deadline>" and "done".
+class Player : public QObject {
+public:
+    explicit Player(Form1* screen)
+        : f(screen)
+        , input(0, QSocketNotifier::Read)
+    {
+        connect(&input, &QSocketNotifier::activated, this, [this] { readInput(); });
+        if (qEnvironmentVariableIntValue("KELVORA_BENCH_TRACE"))
+            qApp->installEventFilter(this);
+    }
+
+protected:
+    // KELVORA_BENCH_TRACE=1: every event the program handles during a round,
+    // so that a number handed over late can be told what the event loop
+    // did between its lead and its deadline.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (presented && events.size() < 100000)
+            events.push_back({FlashTimer::Now(), int(event->type()), watched->metaObject()->className()});
+        return false;
+    }
+
+private:
+    struct Event {
+        qint64 at;
+        int type;
+        const char* receiver;
+    };
+    std::vector<Event> events;
+    std::vector<qint64> leadEnds;
+
+    struct Number {
+        qint64 deadline, handed;
+        double drawnAhead;
+    };
+
+    void readInput()
+    {
+        char chunk[256];
+        const ssize_t n = ::read(0, chunk, sizeof chunk);
+        if (n <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(chunk, int(n));
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
+            const QList<QByteArray> words = pending.left(end).split(' ');
+            pending.remove(0, end + 1);
+            if (words.value(0) == "quit")
+                QCoreApplication::quit();
+            else if (words.value(0) == "round" && words.size() == 3)
+                play(words[1] == "display", words[2].toInt());
+        }
+    }
+
+    void play(bool display, int periodMs)
+    {
+        numbers.clear();
+        events.clear();
+        leadEnds.clear();
+        drawnAhead = 0;
+        Module1::Settings.MaxDisplay = display ? FlagTrue : FlagFalse;
+        presented = connect(f->Handover, &Presenter::Presented, this, [this] {
+            if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
+                return;
+            numbers.push_back({f->Timer1->TickDeadline(), FlashTimer::Now(), drawnAhead});
+            if (numbers.size() == Numbers) {
+                f->Timer1->stop();
+                QTimer::singleShot(0, this, [this] { finish(); });
+            }
+        });
+        drawn = connect(f->Timer1, &FlashTimer::timeout, this,
+                        [this] {
+                            leadEnds.push_back(FlashTimer::Now());
+                            drawnAhead = double(f->Timer1->TickDeadline() - leadEnds.back()) / 1e6;
+                        });
+        f->Combo1->setCurrentText(QStringLiteral("1"));
+        f->Combo2->setCurrentText(QString::number(Numbers));
+        f->Combo3->setCurrentText(QString::number(periodMs / 1000.0, 'f', 1));
+        f->Command1_Click();
+        if (display)
+            if (Form7* w = Screen_Find<Form7>())
+                std::printf("window %llu\n", static_cast<unsigned long long>(w->winId()));
+        std::fflush(stdout);
+        // Never hangs.
+        QTimer::singleShot(periodMs * (Numbers + 5) + 2000, this, [this, round = ++rounds] {
+            if (round == rounds && (presented || drawn))
+                finish();
+        });
+    }
+
+    void finish()
+    {
+        QObject::disconnect(presented);
+        QObject::disconnect(drawn);
+        presented = drawn = {};
+        f->Timer1->stop();
+        Screen_Unload<Form7>();
+        f->syokika();
+        f->Control_UnLock();
+        for (const Number& n : numbers)
+            std::printf("number %lld %lld %.3f\n", n.deadline, n.handed, n.drawnAhead);
+        // Traced: the events between the lead and the hand-over of each
+        // number handed over more than 0.3 ms late.
+        for (std::size_t k = 0; k < numbers.size() && k < leadEnds.size(); ++k) {
+            if (numbers[k].handed - numbers[k].deadline < 300'000)
+                continue;
+            std::fprintf(stderr, "   number %zu handed over %.2f ms late; events from its lead's end (ms from the deadline):",
+                         k + 1, double(numbers[k].handed - numbers[k].deadline) / 1e6);
+            for (const Event& e : events)
+                if (e.at >= leadEnds[k] && e.at <= numbers[k].handed)
+                    std::fprintf(stderr, " %+.2f %s/%d", double(e.at - numbers[k].deadline) / 1e6, e.receiver, e.type);
+            std::fprintf(stderr, "\n");
+        }
+        std::printf("done %d\n", numbers.size() == Numbers ? 1 : 0);
+        std::fflush(stdout);
+    }
+
+    Form1* f;
+    QSocketNotifier input;
+    QByteArray pending;
+    std::vector<Number> numbers;
+    double drawnAhead = 0;
+    QMetaObject::Connection presented, drawn;
+    int rounds = 0;
+};
+
+int childKelvora(int argc, char** argv)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    Bench_Prepare(dir);
+    Bench_Folder(dir.path());
+    QtDesktop desktop;
+    Desktop_Install(&desktop);
+    Form1* f = Bench_OpenTraining();
+    const QScreen* screen = Bench_CalibrateDisplay();
+    // The label's box in its window, and the window's on the screen, in
+    // device pixels, as the server has them.
+    const qreal dpr = f->devicePixelRatioF();
+    const QRect label((QPointF(f->Label1->mapTo(f, QPoint(0, 0))) * dpr).toPoint(),
+                      (QSizeF(f->Label1->size()) * dpr).toSize());
+    const QRect frame = f->geometry();
+    std::printf("label %llu %d %d %d %d\n", static_cast<unsigned long long>(f->winId()), label.x(), label.y(),
+                label.width(), label.height());
+    std::printf("screen %d %d %d %d %d %d %d\n", screen->geometry().width(), screen->geometry().height(),
+                Module1::Settings.MaxFontSize, frame.x(), frame.y(), frame.width(), frame.height());
+    std::fflush(stdout);
+    Player player(f);
+    const int status = app.exec();
+    Forms_UnloadAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
+}
+
+// ---- the benchmark's side
+
+// A child process with a pipe to its input and one from its output.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            for (int fd : {in[0], in[1], out[0], out[1]})
+                close(fd);
+            for (const std::string& e : env)
+                putenv(strdup(e.c_str()));
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        toChild = in[1];
+        fromChild = out[0];
+        fcntl(fromChild, F_SETFL, O_NONBLOCK);
+    }
+    ~Child()
+    {
+        if (toChild >= 0)
+            close(toChild);
+        if (fromChild >= 0)
+            close(fromChild);
+        if (pid > 0) {
+            for (int i = 0; i < 50 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+                usleep(20000);
+            if (waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    int fd() const { return fromChild; }
+    void send(const std::string& line)
+    {
+        const std::string l = line + "\n";
+        if (::write(toChild, l.data(), l.size()) != ssize_t(l.size()))
+            std::fprintf(stderr, "bench_xvfb: a child no longer reads\n");
+    }
+    // Reads what has come, without waiting; false once the child has closed
+    // its output.
+    bool readSome()
+    {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = ::read(fromChild, chunk, sizeof chunk);
+            if (n > 0)
+                buffer.append(chunk, size_t(n));
+            else if (n == 0)
+                return false;
+            else
+                return errno == EAGAIN || errno == EINTR;
+        }
+    }
+    std::optional<std::string> line()
+    {
+        const std::size_t end = buffer.find('\n');
+        if (end == std::string::npos)
+            return std::nullopt;
+        std::string l = buffer.substr(0, end);
+        buffer.erase(0, end + 1);
+        return l;
+    }
+    // The next line, waiting up to `ms` for it.
+    std::optional<std::string> waitLine(int ms)
+    {
+        const long long until = now() + ms * Ms;
+        for (;;) {
+            if (auto l = line())
+                return l;
+            const long long left = until - now();
+            if (left <= 0)
+                return std::nullopt;
+            pollfd p{fromChild, POLLIN, 0};
+            poll(&p, 1, int(left / Ms) + 1);
+            if (!readSome() && buffer.find('\n') == std::string::npos)
+                return std::nullopt;
+        }
+    }
+
+private:
+    pid_t pid = -1;
+    int toChild = -1, fromChild = -1;
+    std::string buffer;
+};
+
+// An Xvfb of the benchmark's own, on the first display number from 50 on
+// that no other server holds (its lock file and socket absent), tried again
+// on the next one should another server take it first.
+class Xvfb {
+public:
+    Xvfb()
+    {
+        for (int n = 50; n < 100 && pid < 0; ++n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            struct stat st {};
+            if (stat(lock.c_str(), &st) == 0 || stat(socket.c_str(), &st) == 0)
+                continue;
+            const pid_t p = fork();
+            if (p == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                const std::string display = ":" + std::to_string(n);
+                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+                       static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            // Up when its socket takes connections; gone when it lost the
+            // number to another server.
+            for (int i = 0; i < 200; ++i) {
+                usleep(50000);
+                if (waitpid(p, nullptr, WNOHANG) == p)
+                    break;
+                if (stat(socket.c_str(), &st) == 0 && XWatch(":" + std::to_string(n)).ok()) {
+                    pid = p;
+                    number = n;
+                    break;
+                }
+            }
+            if (pid < 0 && waitpid(p, nullptr, WNOHANG) == 0) {
+                kill(p, SIGKILL);
+                waitpid(p, nullptr, 0);
+            }
+        }
+    }
+    ~Xvfb()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool ok() const { return pid > 0; }
+    std::string display() const { return ":" + std::to_string(number); }
+
+private:
+    pid_t pid = -1;
+    int number = -1;
+};
+
+// What one round gave, of the program or of the bare client.
+struct Round {
+    int period = 0;
+    bool complete = false;
+    std::vector<long long> deadlines, handed;
+    std::vector<double> drawnAhead;
+    std::vector<Drawing> drawings;  // the reports in the box that counts
+    // Derived: each number's onset (-1 when no drawing was its), the onset
+    // errors of numbers 2 to 15, how long after its deadline each number's
+    // first report came, and the drawings that were no number's.
+    std::vector<long long> onsets;
+    std::vector<double> errors, after;
+    std::vector<long long> extra;
+    double stolenMs = 0;
+    long long startNs = 0;
+};
+
+bool intersects(const Drawing& d, int x, int y, int w, int h)
+{
+    return d.x < x + w && x < d.x + d.width && d.y < y + h && y < d.y + d.height;
+}
+
+// Reports within this long of a drawing's first one are the same drawing.
+constexpr long long SameDrawingNs = 20 * Ms;
+// A number's drawing is the first from this long before its deadline on.
+constexpr long long EarliestNs = 20 * Ms;
+
+void derive(Round& r)
+{
+    std::sort(r.drawings.begin(), r.drawings.end(), [](const Drawing& a, const Drawing& b) { return a.ns < b.ns; });
+    std::vector<long long> starts;
+    for (const Drawing& d : r.drawings)
+        if (starts.empty() || d.ns - starts.back() > SameDrawingNs)
+            starts.push_back(d.ns);
+    std::vector<bool> used(starts.size());
+    r.onsets.assign(r.deadlines.size(), -1);
+    for (std::size_t k = 0; k < r.deadlines.size(); ++k)
+        for (std::size_t g = 0; g < starts.size(); ++g)
+            if (!used[g] && starts[g] >= r.deadlines[k] - EarliestNs && starts[g] < r.deadlines[k] + r.period * Ms / 2) {
+                r.onsets[k] = starts[g];
+                used[g] = true;
+                break;
+            }
+    for (std::size_t g = 0; g < starts.size(); ++g)
+        if (!used[g])
+            r.extra.push_back(starts[g]);
+    r.complete = r.complete && r.deadlines.size() == std::size_t(Numbers)
+        && std::find(r.onsets.begin(), r.onsets.end(), -1) == r.onsets.end();
+    if (!r.complete)
+        return;
+    for (std::size_t k = 0; k < r.onsets.size(); ++k) {
+        r.after.push_back(double(r.onsets[k] - r.deadlines[k]) / 1e6);
+        if (k > 0)
+            r.errors.push_back(double((r.onsets[k] - r.onsets[0]) - (long long)k * r.period * Ms) / 1e6);
+    }
+}
+
+struct Target {
+    unsigned long window = 0;
+    bool box = false;  // only drawings in the box count
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Plays one round on `child` (`command`), watching `target` (or, with no
+// window yet, the one the child names), polling the watcher's connection
+// without pause until the round is done and 50 ms more.
+Round play(Child& child, const std::string& command, int period, XWatch& watch, Target target)
+{
+    static const bool trace = qEnvironmentVariableIntValue("KELVORA_BENCH_TRACE") != 0;
+    Round r;
+    r.period = period;
+    if (target.window)
+        watch.watch(target.window);
+    watch.settle();
+    const double steal0 = Bench_StealMs();
+    r.startNs = now();
+    child.send(command);
+    std::vector<Drawing> seen;
+    const long long timeout = r.startNs + (long long)period * (Numbers + 8) * Ms + 5000 * Ms;
+    long long doneAt = -1;
+    bool open = true;
+    for (long long t = now(); t < timeout && (doneAt < 0 || t < doneAt + 50 * Ms); t = now()) {
+        pollfd p[2] = {{watch.fd(), POLLIN, 0}, {child.fd(), POLLIN, 0}};
+        if (poll(p, open ? 2 : 1, 0) <= 0)
+            continue;
+        if (p[0].revents & POLLIN)
+            watch.read(now(), seen);
+        if (open && (p[1].revents & (POLLIN | POLLHUP))) {
+            open = child.readSome();
+            while (auto l = child.line()) {
+                std::istringstream words(*l);
+                std::string what;
+                words >> what;
+                if (what == "window") {
+                    words >> target.window;
+                    watch.watch(target.window);
+                } else if (what == "number") {
+                    long long d = 0, h = 0;
+                    double ahead = 0;
+                    words >> d >> h >> ahead;
+                    r.deadlines.push_back(d);
+                    r.handed.push_back(h);
+                    r.drawnAhead.push_back(ahead);
+                } else if (what == "done") {
+                    int ok = 0;
+                    words >> ok;
+                    r.complete = ok == 1;
+                    doneAt = now();
+                }
+            }
+        }
+    }
+    watch.unwatchAll();
+    r.stolenMs = Bench_StealMs() - steal0;
+    for (const Drawing& d : seen)
+        if (!target.box || intersects(d, target.x, target.y, target.w, target.h))
+            r.drawings.push_back(d);
+    derive(r);
+    if (trace) {
+        std::fprintf(stderr, "%s:\n", command.c_str());
+        for (std::size_t k = 0; k < r.deadlines.size(); ++k) {
+            std::fprintf(stderr, "   %2zu handed over %+.3f ms, drawn %.2f ms ahead; reports", k + 1,
+                         double(r.handed[k] - r.deadlines[k]) / 1e6, r.drawnAhead[k]);
+            for (const Drawing& d : r.drawings)
+                if (d.ns >= r.deadlines[k] - r.period * Ms / 2 && d.ns < r.deadlines[k] + r.period * Ms / 2)
+                    std::fprintf(stderr, " %+.3f (%dx%d)", double(d.ns - r.deadlines[k]) / 1e6, d.width, d.height);
+            std::fprintf(stderr, "\n");
+        }
+    }
+    return r;
+}
+
+struct Side {
+    std::vector<Round> rounds;
+    std::vector<double> errors() const
+    {
+        std::vector<double> all;
+        for (const Round& r : rounds)
+            all.insert(all.end(), r.errors.begin(), r.errors.end());
+        return all;
+    }
+    std::vector<double> after(bool first) const
+    {
+        std::vector<double> all;
+        for (const Round& r : rounds)
+            for (std::size_t k = 0; k < r.after.size(); ++k)
+                if ((k == 0) == first)
+                    all.push_back(r.after[k]);
+        return all;
+    }
+    int incomplete() const
+    {
+        return int(std::count_if(rounds.begin(), rounds.end(), [](const Round& r) { return !r.complete; }));
+    }
+    std::size_t extra() const
+    {
+        std::size_t n = 0;
+        for (const Round& r : rounds)
+            n += r.extra.size();
+        return n;
+    }
+};
+
+struct Figures {
+    double median, p99, max;
+};
+
+Figures figures(const std::vector<double>& errors)
+{
+    return {Bench_AbsQuantile(errors, 0.5), Bench_AbsQuantile(errors, 0.99), Bench_AbsMax(errors)};
+}
+
+constexpr double TargetRatio = 1.5;
+// The bare client's worst number on a quiet machine stays under this; past
+// it the machine was disturbed in those seconds.
+constexpr double BareFloorMaxMs = 2.0;
+
+bool onTarget(const Side& kelvora, const Side& bare)
+{
+    const Figures k = figures(kelvora.errors()), b = figures(bare.errors());
+    return kelvora.incomplete() == 0 && bare.incomplete() == 0 && !kelvora.errors().empty()
+        && k.p99 <= TargetRatio * b.p99 && k.max <= TargetRatio * b.max;
+}
+
+// The program's numbers more than 1 ms off the round's usual lateness, each
+// with what the bare client's rounds on either side of it met: the program
+// is late through its own doing where they were not.
+void printLate(const Side& kelvora, const Side& bare)
+{
+    for (std::size_t i = 0; i < kelvora.rounds.size(); ++i) {
+        const Round& r = kelvora.rounds[i];
+        if (!r.complete)
+            continue;
+        const double usual = Bench_Quantile(r.after, 0.5);
+        for (std::size_t k = 0; k < r.after.size(); ++k) {
+            if (r.after[k] - usual <= 1.0)
+                continue;
+            const double bareBefore = i < bare.rounds.size() ? Bench_AbsMax(bare.rounds[i].errors) : NAN;
+            const double bareAfter = i + 1 < bare.rounds.size() ? Bench_AbsMax(bare.rounds[i + 1].errors) : NAN;
+            std::printf("      round %2zu number %2zu: reported %.2f ms after its deadline (the round's usual %.2f),"
+                        " handed over %+.2f ms, drawn %.1f ms ahead; the host took %.0f ms in the round;"
+                        " bare client's max %.2f ms before, %.2f ms after\n",
+                        i + 1, k + 1, r.after[k], usual, double(r.handed[k] - r.deadlines[k]) / 1e6, r.drawnAhead[k],
+                        r.stolenMs, bareBefore, bareAfter);
+        }
+    }
+}
+
+void printExtra(const Side& side, const char* who)
+{
+    if (side.extra() == 0)
+        return;
+    std::printf("   %zu drawing(s) of %s that were no number's, ms from the nearest deadline:", side.extra(), who);
+    for (const Round& r : side.rounds)
+        for (const long long t : r.extra) {
+            long long nearest = 0;
+            for (const long long d : r.deadlines)
+                if (nearest == 0 || std::llabs(t - d) < std::llabs(t - nearest))
+                    nearest = d;
+            std::printf(" %+.2f", double(t - nearest) / 1e6);
+        }
+    std::printf("\n");
+}
+
+bool allWithin = true;
+
+void printConfiguration(const char* what, const Side& kelvora, const Side& bare, double stolenMs, double seconds,
+                        bool verdict)
+{
+    const Figures k = figures(kelvora.errors()), b = figures(bare.errors());
+    const bool ok = onTarget(kelvora, bare);
+    if (verdict)
+        allWithin = allWithin && ok;
+    std::printf("%-22s %2zu rounds  median %6.3f  p99 %6.3f  max %6.3f ms | bare Xlib median %6.3f  p99 %6.3f  max"
+                " %6.3f ms | p99 %.2fx, max %.2fx (<= %.1fx) %s\n",
+                what, kelvora.rounds.size(), k.median, k.p99, k.max, b.median, b.p99, b.max,
+                b.p99 > 0 ? k.p99 / b.p99 : 0.0, b.max > 0 ? k.max / b.max : 0.0, TargetRatio,
+                ok ? "ok" : verdict ? "OVER" : "over, measured again");
+    const auto spread = [](const std::vector<double>& v) {
+        return QString::asprintf("median %.3f, max %.3f ms", Bench_Quantile(v, 0.5),
+                                 v.empty() ? NAN : *std::max_element(v.begin(), v.end()));
+    };
+    std::printf("   reported after the deadline: program %s (first numbers %s), bare %s (first numbers %s)\n",
+                qPrintable(spread(kelvora.after(false))), qPrintable(spread(kelvora.after(true))),
+                qPrintable(spread(bare.after(false))), qPrintable(spread(bare.after(true))));
+    std::printf("   the host took %.0f ms of processor time from this machine during these %.0f s (steal, %.2f%% of all"
+                " %ld processors' time)\n",
+                stolenMs, seconds, 100.0 * stolenMs / (seconds * 1e3 * double(sysconf(_SC_NPROCESSORS_ONLN))),
+                sysconf(_SC_NPROCESSORS_ONLN));
+    if (kelvora.incomplete() || bare.incomplete())
+        std::printf("   rounds without a drawing for every number: program %d, bare %d\n", kelvora.incomplete(),
+                    bare.incomplete());
+    printExtra(kelvora, "the program");
+    printExtra(bare, "the bare client");
+    printLate(kelvora, bare);
+}
+
+bool disturbed(const Side& bare, double stolenMs)
+{
+    return stolenMs > Bench_StealDisturbedMs || Bench_AbsMax(bare.errors()) > BareFloorMaxMs;
+}
+
+QStringList listOf(const char* name, const char* otherwise)
+{
+    return qEnvironmentVariable(name, QString::fromLatin1(otherwise)).split(u',', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--kelvora") == 0)
+        return childKelvora(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    const int rounds = qEnvironmentVariableIsSet("KELVORA_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("KELVORA_BENCH_ROUNDS") : 10;
+
+    const Xvfb server;
+    if (!server.ok()) {
+        std::printf("xvfb: no Xvfb could be started (is the xvfb package installed?)\n");
+        return 1;
+    }
+    XWatch watch(server.display());
+    if (!watch.ok()) {
+        std::printf("xvfb: the server %s has no DAMAGE extension\n", server.display().c_str());
+        return 1;
+    }
+    const std::string display = "DISPLAY=" + server.display();
+    std::string self = argv[0];
+    {
+        char path[4096];
+        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+        if (n > 0)
+            self.assign(path, size_t(n));
+    }
+    Child kelvora({self, "--kelvora"}, {display, "QT_QPA_PLATFORM=xcb"});
+    Target label;
+    label.box = true;
+    int screenW = 0, screenH = 0, points = 0, frameX = 0, frameY = 0, frameW = 0, frameH = 0;
+    for (int i = 0; i < 2; ++i) {
+        const auto l = kelvora.waitLine(60000);
+        if (!l) {
+            std::printf("xvfb: the program did not open its training screen\n");
+            return 1;
+        }
+        std::istringstream words(*l);
+        std::string what;
+        words >> what;
+        if (what == "label")
+            words >> label.window >> label.x >> label.y >> label.w >> label.h;
+        else if (what == "screen")
+            words >> screenW >> screenH >> points >> frameX >> frameY >> frameW >> frameH;
+    }
+    const std::string bareXlib = self.substr(0, self.rfind('/') + 1) + "bare_xlib";
+    // In a corner of the screen that the training screen leaves clear: a
+    // window over part of the label would hide its drawings there.
+    const bool right = frameX + frameW + label.w <= screenW;
+    const int bareX = right ? screenW - label.w : 0, bareY = screenH - label.h;
+    Child bare({bareXlib, std::to_string(label.w), std::to_string(label.h), std::to_string(bareX), std::to_string(bareY)},
+               {display});
+    Target bareTarget;
+    if (const auto l = bare.waitLine(10000); l && l->rfind("window ", 0) == 0)
+        bareTarget.window = std::stoul(l->substr(7));
+    if (!bareTarget.window) {
+        std::printf("xvfb: the bare Xlib client did not start\n");
+        return 1;
+    }
+    std::printf("Xvfb %s, %dx%d, the full-screen display calibrated to %d pt, %d rounds of %d one-digit numbers per"
+                " configuration\n",
+                server.display().c_str(), screenW, screenH, points, rounds, Numbers);
+    std::printf("   onsets are the server's drawings as a second connection sees them (DAMAGE); the bare Xlib client,"
+                " measured the same way in the same seconds, is the method's own error\n");
+
+    for (const QString& place : listOf("KELVORA_BENCH_PLACES", "label,display")) {
+        const bool onDisplay = place == QLatin1String("display");
+        for (const QString& periodText : listOf("KELVORA_BENCH_PERIODS", "100,1000")) {
+            const int period = periodText.toInt();
+            char what[64];
+            std::snprintf(what, sizeof what, "xvfb %s, %d ms", onDisplay ? "display" : "label", period);
+            std::fprintf(stderr, "measuring %s...\n", what);
+            const std::string command = "round " + place.toStdString() + " " + std::to_string(period);
+            const std::string bareCommand = "round " + std::to_string(period) + " " + std::to_string(Numbers);
+            for (int attempt = 1;; ++attempt) {
+                Side k, b;
+                const double steal0 = Bench_StealMs();
+                const long long t0 = now();
+                for (int r = 0; r < rounds; ++r) {
+                    b.rounds.push_back(play(bare, bareCommand, period, watch, bareTarget));
+                    k.rounds.push_back(play(kelvora, command, period, watch, onDisplay ? Target{} : label));
+                }
+                // The bare client once more after the last round, so that
+                // every round of the program has one on either side.
+                b.rounds.push_back(play(bare, bareCommand, period, watch, bareTarget));
+                const double stolen = Bench_StealMs() - steal0, seconds = double(now() - t0) / 1e9;
+                const bool again = !onTarget(k, b) && disturbed(b, stolen) && attempt < Bench_MeasureAttempts;
+                printConfiguration(what, k, b, stolen, seconds, !again);
+                if (!again)
+                    break;
+                std::printf("   the machine was disturbed in these seconds: measuring again (attempt %d of %d)\n",
+                            attempt + 1, Bench_MeasureAttempts);
+            }
+        }
+    }
+    kelvora.send("quit");
+    bare.send("quit");
+    return allWithin ? 0 : 1;
+}
