@@ -26,8 +26,9 @@ TEST_PACKAGES=(desktop-file-utils appstream pulseaudio pulseaudio-utils)
 # and file(1) for which files are programs.
 PACKAGE_PACKAGES=(dpkg-dev file)
 # The timing benchmark also measures on an X server of its own, watched
-# with the DAMAGE extension beside a bare Xlib client.
-BENCH_PACKAGES=(xvfb libx11-dev libxdamage-dev)
+# with the DAMAGE extension beside a bare Xlib client, and the sound
+# benchmark hears the cues on a PulseAudio server of its own.
+BENCH_PACKAGES=(xvfb libx11-dev libxdamage-dev pulseaudio pulseaudio-utils)
 # The screenshots are taken from a real X server with a window manager.
 SCREENSHOT_PACKAGES=(xvfb xauth openbox xdotool imagemagick x11-utils x11-xserver-utils)
 # No Qt for Windows can be had here: the Windows build is compiled against
@@ -114,7 +115,8 @@ case "${1:-}" in
     install_packages "${BENCH_PACKAGES[@]}"; build
     # Every benchmark runs, even after one misses its budget; the command
     # fails if any did. bench_xvfb starts an Xvfb of its own and runs the
-    # program there; the others run on the offscreen platform.
+    # program there, bench_sound a sound server of its own; they all run
+    # on the offscreen platform otherwise.
     status=0
     for b in build/bench/bench_*; do
       [ -f "$b" ] && [ -x "$b" ] || continue
