@@ -72,6 +72,6 @@ inline double Bench_StealMs()
 // The onset benchmarks measure a configuration again, at most this often in
 // all, where it missed while the machine was disturbed: among other signs,
 // its host took more than this much processor time (ms) from it during the
-// configuration's rounds (on a quiet hour here 0-30 ms in a row of 151 s).
+// configuration's rounds (docs/benchmarks.md has what a quiet hour gives).
 constexpr int Bench_MeasureAttempts = 3;
 constexpr double Bench_StealDisturbedMs = 100;
