@@ -72,19 +72,20 @@ class SoundTest : public QObject {
 private slots:
     void initTestCase() { Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio")); }
 
-    // The audio library stays out of memory until a playing screen opens
-    // with sound on: with sound off it never comes, not even with a round,
-    // and switched on it comes at the switch, not at a cue. (First in this
-    // program: the library, once loaded, stays for the process.)
-    void audioLoadsWithTheScreen()
+    // The audio library stays out of memory until a round is about to
+    // sound: not with the playing screen, even with sound on; never with
+    // sound off, not even with a round; and switched on during a round it
+    // comes at the switch, not at a cue. (First in this program: the
+    // library, once loaded, stays for the process.)
+    void audioLoadsWithTheRound()
     {
         AppFixture app;
-        app.writeDefaults();
-        app.write("Kelvora.config", "16711680\r\n255\r\n0\r\n#FALSE#\r\n#TRUE#\r\n0\r\n");
         app.desktop.realSound = true;
-        Show_Selection();  // started from the files above, sound off
         Form1* f = Open_Training(app);
+        QCOMPARE(Module1::Settings.SoundOff, FlagFalse);
         QVERIFY(!Sound_Loaded());
+        f->Menus.IDMSound->trigger();
+        QCOMPARE(Module1::Settings.SoundOff, FlagTrue);
         f->Command1->click();
         f->Timer1->timeout({});
         QVERIFY(!Sound_Loaded());

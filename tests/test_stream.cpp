@@ -1,5 +1,5 @@
 // The real sound device's stream over its life, on a sound server of the
-// test's own whose sink is recorded: opened for the first round, closed when
+// test's own whose sink is recorded: opened by the first round, closed when
 // idle, opened again before the next round's first tick, closed when the
 // server goes away and back with the next round once it returns; without a
 // sound output, a round as usual. A cue file replaced on disk plays anew,
@@ -137,15 +137,13 @@ private slots:
             QSKIP("not in the child");
         AppFixture app;
         Form1* f = openWithCues(app);
-        // Opened as the screen opens, in the background.
-        QVERIFY(waitFor([](const SoundStreamReport& r) { return r.open; }, 3000));
-        const int opened = stream().opened;
 
-        // First round: ready before its first tick.
+        // First round: opened by START, and ready before its first tick.
         Played first = playRound(app, f, 3, 100);
         QCOMPARE(first.onsets.size(), std::size_t(3));
         QVERIFY(first.atFirstTick.open && first.atFirstTick.ready);
-        QCOMPARE(stream().opened, opened);
+        const int opened = stream().opened;
+        QCOMPARE(opened, 1);
 
         // Idle: the stream closes by itself.
         Sound_SetIdle(300);
@@ -238,7 +236,6 @@ private slots:
         Form1* f = openWithCues(app);
         MonitorRecording rec;
         QVERIFY(rec.Start());
-        QVERIFY(waitFor([](const SoundStreamReport& r) { return r.open; }, 3000));
         Played before = playRound(app, f, 1, 500);
         QFile::remove(app.path("SE/clock.wav"));
         QVERIFY(QFile::copy(BuiltCues + "miss.wav", app.path("SE/clock.wav")));

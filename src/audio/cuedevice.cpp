@@ -1,7 +1,7 @@
 // The sound device, in a library of its own that the program loads only
-// when a playing screen opens with sound on: until then neither Qt
-// Multimedia nor the sound system's client is in memory, and the program
-// starts without them.
+// when a round is about to sound: until then neither Qt Multimedia nor the
+// sound system's client is in memory, and the program starts, and shows its
+// screens, without them.
 //
 // It keeps one audio stream, fed from a thread of its own (audio/cuestream):
 // silence, and each cue from the moment it is due. A stream per cue
@@ -54,10 +54,8 @@ public:
     }
 
     // Wave audio, no notification, no waiting, not shared: one stream of
-    // this device's own, opened by Preload and Warm.
+    // this device's own, opened by Warm.
     void Prepare() override {}
-
-    void Preload() override { stream->Open(); }
 
     void Warm() override
     {

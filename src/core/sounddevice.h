@@ -9,11 +9,8 @@ public:
     virtual ~SoundDevice() = default;
     // Device type, notification, waiting and sharing, set once before use.
     virtual void Prepare() = 0;
-    // The screen that owns the device is open with sound on: load and open
-    // what playing needs, in the background, without waiting for it.
-    virtual void Preload() {}
-    // A round is about to start: be ready to play without delay, waiting
-    // here, not at a cue, for whatever is still being loaded or opened.
+    // A round is about to start, or sound was switched on: load and open
+    // what playing needs and wait here, not at a cue, until it is ready.
     virtual void Warm() {}
     virtual void SetFileName(const QString& path) = 0;
     // When the next "Play" is to be heard, on the monotonic clock in ns

@@ -38,19 +38,12 @@ Create creator()
 
 // Takes the commands as they come and hands them to the real device once
 // there is one; until then they concern a device with nothing open. The
-// real device comes with Preload (the screen opened with sound on) or Warm
-// (a round starts, or sound is switched on), never with a cue: loading it
-// inside a number's tick would delay the number.
+// real device comes with Warm (a round starts, or sound is switched on),
+// never with a cue: loading it inside a number's tick would delay the
+// number.
 class LazyDevice : public SoundDevice {
 public:
     void Prepare() override { prepared = true; }
-
-    void Preload() override
-    {
-        load();
-        if (real)
-            real->Preload();
-    }
 
     void Warm() override
     {

@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <memory>
 
-// A device that plays through the program's audio library, loaded when its
-// screen opens with sound on (Preload) or a round is about to sound (Warm),
-// and not before: with sound off it is never loaded. Without the library, a
+// A device that plays through the program's audio library, loaded when a
+// round is about to sound or sound is switched on (Warm), and not before:
+// with sound off it is never loaded. Without the library, a
 // sound output or a cue file the device is simply silent; it never waits
 // but for Warm, and never reports.
 std::unique_ptr<SoundDevice> Sound_CreateReal(const QString& owner);

@@ -47,10 +47,6 @@ QLabel* PlayScreen::Label1_Create(qreal pointSize)
 void PlayScreen::SE_Preparation()
 {
     MMControl1->Prepare();
-    // Loaded and opened in the background from now on, so that it is ready
-    // by the first round's first tick.
-    if (Module1::Settings.SoundOff == FlagFalse)
-        MMControl1->Preload();
 }
 
 void PlayScreen::SE_Play(const QString& name)
@@ -107,7 +103,9 @@ void PlayScreen::Timer1_Stop()
 
 void PlayScreen::Timer1_Enable()
 {
-    // The sound is made ready now, before the first number wants it.
+    // The sound is made ready now, before the first number wants it: loaded
+    // with the first round, not with the screen, so that a screen open
+    // between rounds holds no more than it did.
     if (!Timer1->isActive() && Module1::Settings.SoundOff == FlagFalse)
         MMControl1->Warm();
     Handover->Start(Flag_IsTrue(Module1::Settings.MaxDisplay));

@@ -33,8 +33,7 @@ public:
     SharedMenu Menus;
     std::unique_ptr<SoundDevice> MMControl1;
 
-    // Sound cues: prepare the device (and, with sound on, load what it
-    // needs), play a cue, close the device.
+    // Sound cues: prepare the device, play a cue, close the device.
     void SE_Preparation();
     void SE_Play(const QString& name) override;
     void SE_Close();
