@@ -9,12 +9,12 @@
 // The queue is kept short, so that a cue asked for a few milliseconds ahead
 // can still be placed.
 //
-// The stream is opened when asked (as a playing screen opens and as each
-// round starts) and closes itself once no cue has sounded for a few
-// seconds: an idle program is not woken by its sound. A stream the sound
-// server dropped (the server gone) closes too, and the next opening tries
-// again. The cue files are read in the stream's thread, at each opening and
-// after each cue, and read again only when their size or time changed.
+// The stream is opened when asked (as each round starts) and closes itself
+// once no cue has sounded for a few seconds: an idle program is not woken by
+// its sound. A stream the sound server dropped (the server gone) closes too,
+// and the next opening tries again. The cue files are read in the stream's
+// thread, at each opening and after each cue, and read again only when their
+// size or time changed.
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
