@@ -14,8 +14,12 @@
 //   - the program idle on the training screen after a round with sound,
 //     once its stream has closed: wake-ups and CPU time over 10 s, against
 //     a bare Qt window.
-// Prints each figure against its target and exits 1 when one is missed.
-// Without pulseaudio and parec it says so and measures only the call.
+// A configuration of rounds that missed while the machine's host took more
+// than Bench_StealDisturbedMs of processor time from it is measured again,
+// at most Bench_MeasureAttempts times in all, as the timing benchmarks do;
+// each says how much the host took. Prints each figure against its target
+// and exits 1 when one is missed. Without pulseaudio and parec it says so
+// and measures only the call.
 #include "measure.h"
 #include "kit.h"
 #include "app/program.h"
@@ -199,6 +203,19 @@ void match(const MonitorRecording& rec, const std::vector<qint64>& onsets, int p
     }
 }
 
+// Whether the offsets meet their targets (median within ±3 ms, p99 of the
+// size within 8 ms) and, where counted, no tick was lost or cut.
+bool offsetsWithin(const Heard& h, bool counted)
+{
+    if (h.offsets.empty())
+        return false;
+    std::vector<double> magnitude;
+    for (double o : h.offsets)
+        magnitude.push_back(std::fabs(o));
+    const double median = Bench_Quantile(h.offsets, 0.5);
+    return median >= -3 && median <= 3 && Bench_Quantile(magnitude, 0.99) <= 8 && (!counted || h.lost + h.cut == 0);
+}
+
 void printOffsets(const char* what, const Heard& h, bool counted)
 {
     std::printf("%s: %d numbers, %d heard, %d lost%s%s, %d cut\n", what, h.numbers, int(h.offsets.size()), h.lost,
@@ -368,16 +385,40 @@ int main(int argc, char** argv)
     };
     const Config configs[] = {{"label, 100 ms", false, 100, 10}, {"full-screen display, 100 ms", true, 100, 10},
                               {"label, 1000 ms", false, 1000, 3}, {"full-screen display, 1000 ms", true, 1000, 3}};
-    std::vector<std::pair<const Config*, std::vector<RoundTimes>>> played;
+    // A configuration that missed while the host took processor time from
+    // the machine is measured again, as the timing benchmarks do.
+    struct Decided {
+        const Config* config;
+        std::vector<RoundTimes> rounds;
+        double stolenMs;
+        int attempt;
+    };
+    std::vector<Decided> decided;
     for (const Config& c : configs) {
         Module1::Settings.MaxDisplay = c.display ? FlagTrue : FlagFalse;
         Module1::Settings.MaxFontSize = 300;
-        std::vector<RoundTimes> rounds;
-        for (int r = 0; r < c.rounds; ++r) {
-            rounds.push_back(playRound(training, c.periodMs));
-            waitMs(200);
+        for (int attempt = 1;; ++attempt) {
+            const double steal0 = Bench_StealMs();
+            std::vector<RoundTimes> rounds;
+            for (int r = 0; r < c.rounds; ++r) {
+                rounds.push_back(playRound(training, c.periodMs));
+                waitMs(200);
+            }
+            // The last tick's samples reach the recording. Matched here only
+            // to decide; the figures are matched at the end, when the line
+            // of the recording has the seconds on both sides of every tick.
+            waitMs(300);
+            const double stolen = Bench_StealMs() - steal0;
+            Heard h;
+            for (const RoundTimes& r : rounds)
+                match(rec, r.onsets, c.periodMs, clockSpan, h);
+            if (offsetsWithin(h, c.periodMs == 100) || stolen <= Bench_StealDisturbedMs || attempt == Bench_MeasureAttempts) {
+                decided.push_back({&c, rounds, stolen, attempt});
+                break;
+            }
+            std::printf("%s, attempt %d: %d lost, %d cut, while the host took %.0f ms of processor time; measured again\n",
+                        c.name, attempt, h.lost, h.cut, stolen);
         }
-        played.push_back({&c, rounds});
     }
     Module1::Settings.MaxDisplay = FlagFalse;
 
@@ -411,11 +452,13 @@ int main(int argc, char** argv)
                 steadiness, rec.ReadDelay());
     report("the recording's line, moved from one second to the next", steadiness, "ms", 0, 1);
 
-    for (const auto& [c, rounds] : played) {
+    for (const Decided& d : decided) {
         Heard h;
-        for (const RoundTimes& r : rounds)
-            match(rec, r.onsets, c->periodMs, clockSpan, h);
-        printOffsets(c->name, h, c->periodMs == 100);
+        for (const RoundTimes& r : d.rounds)
+            match(rec, r.onsets, d.config->periodMs, clockSpan, h);
+        printOffsets(d.config->name, h, d.config->periodMs == 100);
+        std::printf("   the host took %.0f ms of processor time from this machine in these rounds%s\n", d.stolenMs,
+                    d.attempt > 1 ? qPrintable(QStringLiteral(" (attempt %1)").arg(d.attempt)) : "");
     }
 
     // A fresh process's first round.
