@@ -60,6 +60,12 @@ void Presenter::Start(bool onDisplay)
         display.Display_Prepare();
         timer->setLead(DisplayLeadMs, DisplayFirstLeadMs);
     } else {
+        // The label as it stands goes once more to the window system: every
+        // later number follows such a repaint of the label by one interval
+        // (the one that comes after each number), and the first number then
+        // finds the way there as used as they do, not untrodden since the
+        // last round. The pixels are the ones showing.
+        label->repaint();
         timer->setLead(LabelLeadMs, LabelFirstLeadMs);
     }
     timer->start();
