@@ -90,7 +90,7 @@ case "${1:-}" in
     build >/dev/null
     # The build lists each target's sources, definitions and include
     # folders (build/windows/). Qt's headers, and the compiler's own, are the
-    # system's: Linux's /usr/include and Qt's Linux make specification are
+    # system's: Linux's /usr/include and Qt's linux-g++ mkspec folder are
     # left out, since the cross compiler has Windows headers of its own.
     status=0
     for defs in build/windows/*.defs; do
