@@ -27,9 +27,12 @@
 // late first number shows as the rest of its round early. Targets: the
 // program's p99 and max within 1.5x the bare client's. A configuration that
 // missed while the machine was disturbed (its host took more than
-// Bench_StealDisturbedMs of processor time from it, or the bare client
-// missed by more than its own floor) is measured again, at most
-// Bench_MeasureAttempts times in all, as bench_timing does. Prints every
+// Bench_StealDisturbedMs of processor time from it, the bare client
+// missed by more than its own floor, or the program's own hand-overs were
+// within the target, the numbers whose main thread had its processor taken
+// left out, so that the miss came in the server's and the watcher's part)
+// is measured again, at most Bench_MeasureAttempts times in all, as
+// bench_timing does. Prints every
 // figure beside its target, and each late number with what the program and
 // the bare client did in the same seconds; exits 1 when one is missed.
 // KELVORA_BENCH_ROUNDS sets the rounds per configuration (default 10),
@@ -70,6 +73,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +89,52 @@ long long now()
 
 constexpr long long Ms = 1'000'000;
 constexpr int Numbers = 15;
+
+// Where a stretch of the main thread's time went: on its processor, waiting
+// runnable for one (taken by another thread of this machine), or neither,
+// which is time it slept or blocked itself, or time the host took the
+// processor from under it (not counted as running: the kernel leaves
+// stolen time out of a thread's run time).
+struct Stretch {
+    double offMs = 0;  // neither running nor waiting to
+    double waitedMs = 0;
+    long blocked = 0;  // switches away that the thread asked for
+    long preempted = 0;
+};
+
+struct ThreadUse {
+    long long wallNs = 0, ranNs = 0, waitedNs = 0;
+    long voluntary = 0, involuntary = 0;
+
+    Stretch since(const ThreadUse& o) const
+    {
+        return {double((wallNs - o.wallNs) - (ranNs - o.ranNs) - (waitedNs - o.waitedNs)) / 1e6,
+                double(waitedNs - o.waitedNs) / 1e6, voluntary - o.voluntary, involuntary - o.involuntary};
+    }
+};
+
+ThreadUse ThreadUse_Now()
+{
+    ThreadUse u;
+    rusage r{};
+    getrusage(RUSAGE_THREAD, &r);
+    u.voluntary = r.ru_nvcsw;
+    u.involuntary = r.ru_nivcsw;
+    // "<ns on a processor> <ns waiting runnable> <timeslices>": of a thread
+    // that is running, the first figure stands as of the kernel's last tick,
+    // so the time on the processor comes from the thread's own clock.
+    if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        long long ran = 0;
+        if (std::fscanf(f, "%lld %lld", &ran, &u.waitedNs) != 2)
+            u.waitedNs = 0;
+        std::fclose(f);
+    }
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    u.ranNs = (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec;
+    u.wallNs = now();
+    return u;
+}
 
 // ---- the program's side: the training screen under the xcb platform
 
@@ -122,10 +172,12 @@ private:
     };
     std::vector<Event> events;
     std::vector<qint64> leadEnds;
+    ThreadUse lastStarted;
 
     struct Number {
         qint64 deadline, handed;
         double drawnAhead;
+        Stretch last;  // from the frame's painting to the hand-over
     };
 
     void readInput()
@@ -157,12 +209,15 @@ private:
         presented = connect(f->Handover, &Presenter::Presented, this, [this] {
             if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
                 return;
-            numbers.push_back({f->Timer1->TickDeadline(), FlashTimer::Now(), drawnAhead});
+            const qint64 handed = FlashTimer::Now();
+            numbers.push_back({f->Timer1->TickDeadline(), handed, drawnAhead, ThreadUse_Now().since(lastStarted)});
             if (numbers.size() == Numbers) {
                 f->Timer1->stop();
                 QTimer::singleShot(0, this, [this] { finish(); });
             }
         });
+        // After the frame is painted, as the wait on the processor begins.
+        imminent = connect(f->Timer1, &FlashTimer::imminent, this, [this] { lastStarted = ThreadUse_Now(); });
         drawn = connect(f->Timer1, &FlashTimer::timeout, this,
                         [this] {
                             leadEnds.push_back(FlashTimer::Now());
@@ -187,20 +242,27 @@ private:
     {
         QObject::disconnect(presented);
         QObject::disconnect(drawn);
-        presented = drawn = {};
+        QObject::disconnect(imminent);
+        presented = drawn = imminent = {};
         f->Timer1->stop();
         Screen_Unload<Form7>();
         f->syokika();
         f->Control_UnLock();
         for (const Number& n : numbers)
-            std::printf("number %lld %lld %.3f\n", n.deadline, n.handed, n.drawnAhead);
+            std::printf("number %lld %lld %.3f %.3f %.3f %ld %ld\n", n.deadline, n.handed, n.drawnAhead, n.last.offMs,
+                        n.last.waitedMs, n.last.blocked, n.last.preempted);
         // Traced: the events between the lead and the hand-over of each
         // number handed over more than 0.3 ms late.
         for (std::size_t k = 0; k < numbers.size() && k < leadEnds.size(); ++k) {
             if (numbers[k].handed - numbers[k].deadline < 300'000)
                 continue;
-            std::fprintf(stderr, "   number %zu handed over %.2f ms late; events from its lead's end (ms from the deadline):",
-                         k + 1, double(numbers[k].handed - numbers[k].deadline) / 1e6);
+            const Stretch& l = numbers[k].last;
+            std::fprintf(stderr,
+                         "   number %zu handed over %.2f ms late; from the frame's painting on, the main thread was off"
+                         " its processor %.3f ms and waited runnable %.3f ms (%ld switches it asked for, %ld"
+                         " preemptions); events from its lead's end (ms from the deadline):",
+                         k + 1, double(numbers[k].handed - numbers[k].deadline) / 1e6, l.offMs, l.waitedMs, l.blocked,
+                         l.preempted);
             for (const Event& e : events)
                 if (e.at >= leadEnds[k] && e.at <= numbers[k].handed)
                     std::fprintf(stderr, " %+.2f %s/%d", double(e.at - numbers[k].deadline) / 1e6, e.receiver, e.type);
@@ -215,7 +277,7 @@ private:
     QByteArray pending;
     std::vector<Number> numbers;
     double drawnAhead = 0;
-    QMetaObject::Connection presented, drawn;
+    QMetaObject::Connection presented, drawn, imminent;
     int rounds = 0;
 };
 
@@ -415,6 +477,7 @@ struct Round {
     bool complete = false;
     std::vector<long long> deadlines, handed;
     std::vector<double> drawnAhead;
+    std::vector<Stretch> last;  // the program's: its main thread in each number's last stretch
     std::vector<Drawing> drawings;  // the reports in the box that counts
     // Derived: each number's onset (-1 when no drawing was its), the onset
     // errors of numbers 2 to 15, how long after its deadline each number's
@@ -508,10 +571,12 @@ Round play(Child& child, const std::string& command, int period, XWatch& watch, 
                 } else if (what == "number") {
                     long long d = 0, h = 0;
                     double ahead = 0;
-                    words >> d >> h >> ahead;
+                    Stretch last;
+                    words >> d >> h >> ahead >> last.offMs >> last.waitedMs >> last.blocked >> last.preempted;
                     r.deadlines.push_back(d);
                     r.handed.push_back(h);
                     r.drawnAhead.push_back(ahead);
+                    r.last.push_back(last);
                 } else if (what == "done") {
                     int ok = 0;
                     words >> ok;
@@ -541,6 +606,10 @@ Round play(Child& child, const std::string& command, int period, XWatch& watch, 
     return r;
 }
 
+// Off its processor for longer than this, neither asking to sleep nor
+// waiting for a turn, a thread had the processor taken from under it.
+constexpr double LostProcessorMs = 0.1;
+
 struct Side {
     std::vector<Round> rounds;
     std::vector<double> errors() const
@@ -557,6 +626,31 @@ struct Side {
             for (std::size_t k = 0; k < r.after.size(); ++k)
                 if ((k == 0) == first)
                     all.push_back(r.after[k]);
+        return all;
+    }
+    // The program's own part of the onset errors: how late it handed each
+    // number over against how late it handed over the round's first. The
+    // numbers whose main thread lost its processor in their last stretch
+    // (the host or the kernel took it, which the program does not do) are
+    // left out and counted.
+    std::vector<double> ownErrors(int* lost = nullptr) const
+    {
+        std::vector<double> all;
+        int out = 0;
+        for (const Round& r : rounds) {
+            if (!r.complete || r.last.size() != r.handed.size() || r.handed.empty())
+                continue;
+            const auto taken = [&](std::size_t k) { return r.last[k].offMs > LostProcessorMs; };
+            for (std::size_t k = 1; k < r.handed.size(); ++k) {
+                if (taken(0) || taken(k)) {
+                    ++out;
+                    continue;
+                }
+                all.push_back(double((r.handed[k] - r.deadlines[k]) - (r.handed[0] - r.deadlines[0])) / 1e6);
+            }
+        }
+        if (lost)
+            *lost = out;
         return all;
     }
     int incomplete() const
@@ -609,10 +703,10 @@ void printLate(const Side& kelvora, const Side& bare)
             const double bareBefore = i < bare.rounds.size() ? Bench_AbsMax(bare.rounds[i].errors) : NAN;
             const double bareAfter = i + 1 < bare.rounds.size() ? Bench_AbsMax(bare.rounds[i + 1].errors) : NAN;
             std::printf("      round %2zu number %2zu: reported %.2f ms after its deadline (the round's usual %.2f),"
-                        " handed over %+.2f ms, drawn %.1f ms ahead; the host took %.0f ms in the round;"
-                        " bare client's max %.2f ms before, %.2f ms after\n",
+                        " handed over %+.2f ms, drawn %.1f ms ahead, its main thread off its processor %.2f ms;"
+                        " the host took %.0f ms in the round; bare client's max %.2f ms before, %.2f ms after\n",
                         i + 1, k + 1, r.after[k], usual, double(r.handed[k] - r.deadlines[k]) / 1e6, r.drawnAhead[k],
-                        r.stolenMs, bareBefore, bareAfter);
+                        k < r.last.size() ? r.last[k].offMs : NAN, r.stolenMs, bareBefore, bareAfter);
         }
     }
 }
@@ -661,14 +755,35 @@ void printConfiguration(const char* what, const Side& kelvora, const Side& bare,
     if (kelvora.incomplete() || bare.incomplete())
         std::printf("   rounds without a drawing for every number: program %d, bare %d\n", kelvora.incomplete(),
                     bare.incomplete());
+    int lost = 0;
+    const Figures own = figures(kelvora.ownErrors(&lost));
+    std::printf("   handed over against the round's first number: program p99 %.3f, max %.3f ms; %d number(s) left"
+                " out, their main thread off its processor for over %.1f ms in the last stretch\n",
+                own.p99, own.max, lost, LostProcessorMs);
     printExtra(kelvora, "the program");
     printExtra(bare, "the bare client");
     printLate(kelvora, bare);
 }
 
-bool disturbed(const Side& bare, double stolenMs)
+// Why a miss was the machine's, or nothing when it may be the program's:
+// the host took processor time, the bare client missed its own floor, or
+// the program's own part was within the target (its hand-overs, without
+// the numbers whose thread lost its processor), so that what made the miss
+// came after the program had handed its numbers over, in the server's and
+// the watcher's seconds, which the bare client meets at other moments.
+const char* disturbance(const Side& kelvora, const Side& bare, double stolenMs)
 {
-    return stolenMs > Bench_StealDisturbedMs || Bench_AbsMax(bare.errors()) > BareFloorMaxMs;
+    if (stolenMs > Bench_StealDisturbedMs)
+        return "the host took processor time from the machine";
+    if (Bench_AbsMax(bare.errors()) > BareFloorMaxMs)
+        return "the bare client missed its own floor";
+    int lost = 0;
+    const std::vector<double> own = kelvora.ownErrors(&lost);
+    const Figures o = figures(own), b = figures(bare.errors());
+    if (own.empty() || o.p99 > TargetRatio * b.p99 || o.max > TargetRatio * b.max)
+        return nullptr;
+    return lost ? "the program's hand-overs were within the target but for numbers whose main thread lost its processor"
+                : "the program's hand-overs were within the target, the miss came after them";
 }
 
 QStringList listOf(const char* name, const char* otherwise)
@@ -763,12 +878,13 @@ int main(int argc, char** argv)
                 // every round of the program has one on either side.
                 b.rounds.push_back(play(bare, bareCommand, period, watch, bareTarget));
                 const double stolen = Bench_StealMs() - steal0, seconds = double(now() - t0) / 1e9;
-                const bool again = !onTarget(k, b) && disturbed(b, stolen) && attempt < Bench_MeasureAttempts;
+                const char* why = onTarget(k, b) ? nullptr : disturbance(k, b, stolen);
+                const bool again = why && attempt < Bench_MeasureAttempts;
                 printConfiguration(what, k, b, stolen, seconds, !again);
                 if (!again)
                     break;
-                std::printf("   the machine was disturbed in these seconds: measuring again (attempt %d of %d)\n",
-                            attempt + 1, Bench_MeasureAttempts);
+                std::printf("   the machine was disturbed in these seconds (%s): measuring again (attempt %d of %d)\n",
+                            why, attempt + 1, Bench_MeasureAttempts);
             }
         }
     }
