@@ -640,7 +640,11 @@ struct Side {
         for (const Round& r : rounds) {
             if (!r.complete || r.last.size() != r.handed.size() || r.handed.empty())
                 continue;
-            const auto taken = [&](std::size_t k) { return r.last[k].offMs > LostProcessorMs; };
+            // A thread that slept or blocked itself lost no processor: that
+            // time is the program's.
+            const auto taken = [&](std::size_t k) {
+                return r.last[k].offMs > LostProcessorMs && r.last[k].blocked == 0;
+            };
             for (std::size_t k = 1; k < r.handed.size(); ++k) {
                 if (taken(0) || taken(k)) {
                     ++out;
@@ -758,7 +762,7 @@ void printConfiguration(const char* what, const Side& kelvora, const Side& bare,
     int lost = 0;
     const Figures own = figures(kelvora.ownErrors(&lost));
     std::printf("   handed over against the round's first number: program p99 %.3f, max %.3f ms; %d number(s) left"
-                " out, their main thread off its processor for over %.1f ms in the last stretch\n",
+                " out, their main thread's processor taken from under it for over %.1f ms in the last stretch\n",
                 own.p99, own.max, lost, LostProcessorMs);
     printExtra(kelvora, "the program");
     printExtra(bare, "the bare client");
