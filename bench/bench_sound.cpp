@@ -203,17 +203,28 @@ void match(const MonitorRecording& rec, const std::vector<qint64>& onsets, int p
     }
 }
 
-// Whether the offsets meet their targets (median within ±3 ms, p99 of the
-// size within 8 ms) and, where counted, no tick was lost or cut.
+// The ticks' targets: the median offset within this of its number, either
+// way, and the p99 of the offsets' size within the other.
+constexpr double OffsetMedianMs = 3;
+constexpr double OffsetSizeP99Ms = 8;
+
+double sizeP99(const std::vector<double>& offsets)
+{
+    std::vector<double> magnitude;
+    for (double o : offsets)
+        magnitude.push_back(std::fabs(o));
+    return Bench_Quantile(magnitude, 0.99);
+}
+
+// Whether the offsets meet their targets and, where counted, no tick was
+// lost or cut.
 bool offsetsWithin(const Heard& h, bool counted)
 {
     if (h.offsets.empty())
         return false;
-    std::vector<double> magnitude;
-    for (double o : h.offsets)
-        magnitude.push_back(std::fabs(o));
     const double median = Bench_Quantile(h.offsets, 0.5);
-    return median >= -3 && median <= 3 && Bench_Quantile(magnitude, 0.99) <= 8 && (!counted || h.lost + h.cut == 0);
+    return std::fabs(median) <= OffsetMedianMs && sizeP99(h.offsets) <= OffsetSizeP99Ms
+        && (!counted || h.lost + h.cut == 0);
 }
 
 void printOffsets(const char* what, const Heard& h, bool counted)
@@ -226,12 +237,9 @@ void printOffsets(const char* what, const Heard& h, bool counted)
         return;
     char line[160];
     std::snprintf(line, sizeof line, "   tick after number, median");
-    report(line, Bench_Quantile(h.offsets, 0.5), "ms", -3, 3);
-    std::vector<double> magnitude;
-    for (double o : h.offsets)
-        magnitude.push_back(std::fabs(o));
+    report(line, Bench_Quantile(h.offsets, 0.5), "ms", -OffsetMedianMs, OffsetMedianMs);
     std::snprintf(line, sizeof line, "   tick after number, p99 of its size");
-    report(line, Bench_Quantile(magnitude, 0.99), "ms", 0, 8);
+    report(line, sizeP99(h.offsets), "ms", 0, OffsetSizeP99Ms);
     std::printf("   %-55s %9.3f ms, %.3f ms\n", "tick after number, least and most", *std::min_element(h.offsets.begin(), h.offsets.end()),
                 *std::max_element(h.offsets.begin(), h.offsets.end()));
     if (counted) {

@@ -684,11 +684,16 @@ constexpr double TargetRatio = 1.5;
 // it the machine was disturbed in those seconds.
 constexpr double BareFloorMaxMs = 2.0;
 
+// The program's figures against the bare client's.
+bool withinRatio(const Figures& k, const Figures& b)
+{
+    return k.p99 <= TargetRatio * b.p99 && k.max <= TargetRatio * b.max;
+}
+
 bool onTarget(const Side& kelvora, const Side& bare)
 {
-    const Figures k = figures(kelvora.errors()), b = figures(bare.errors());
     return kelvora.incomplete() == 0 && bare.incomplete() == 0 && !kelvora.errors().empty()
-        && k.p99 <= TargetRatio * b.p99 && k.max <= TargetRatio * b.max;
+        && withinRatio(figures(kelvora.errors()), figures(bare.errors()));
 }
 
 // The program's numbers more than 1 ms off the round's usual lateness, each
@@ -783,8 +788,7 @@ const char* disturbance(const Side& kelvora, const Side& bare, double stolenMs)
         return "the bare client missed its own floor";
     int lost = 0;
     const std::vector<double> own = kelvora.ownErrors(&lost);
-    const Figures o = figures(own), b = figures(bare.errors());
-    if (own.empty() || o.p99 > TargetRatio * b.p99 || o.max > TargetRatio * b.max)
+    if (own.empty() || !withinRatio(figures(own), figures(bare.errors())))
         return nullptr;
     return lost ? "the program's hand-overs were within the target but for numbers whose main thread lost its processor"
                 : "the program's hand-overs were within the target, the miss came after them";
