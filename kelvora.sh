@@ -28,7 +28,7 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 # The timing benchmark also measures on an X server of its own, watched
 # with the DAMAGE extension beside a bare Xlib client, and the sound
 # benchmark hears the cues on a PulseAudio server of its own.
-BENCH_PACKAGES=(xvfb libx11-dev libxdamage-dev pulseaudio pulseaudio-utils)
+BENCH_PACKAGES=(xvfb libx11-dev libxdamage-dev libxext-dev pulseaudio pulseaudio-utils)
 # The screenshots are taken from a real X server with a window manager.
 SCREENSHOT_PACKAGES=(xvfb xauth openbox xdotool imagemagick x11-utils x11-xserver-utils)
 # No Qt for Windows can be had here: the Windows build is compiled against

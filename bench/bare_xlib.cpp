@@ -5,12 +5,24 @@
 // windows, which it would otherwise cover in part); it prints "window <id>" once the window is mapped and exposed.
 // Each line "round <period ms> <count>" on its input draws `count` numbers,
 // the k-th at start + k x period: it sleeps until 1.5 ms before the
-// deadline, waits out the rest on the CPU, fills the window in the next
-// colour and waits for the server with XSync. Then it prints, for each,
-// "number <deadline ns> <handed over ns> 0" on the monotonic clock, and
-// "done 1". "quit" ends it.
-#include <X11/Xlib.h>
+// deadline, fills its image of the window's size with the next colour,
+// waits out the rest on the CPU, and puts the image on the window as the
+// program's window system plugin hands a frame over (clip rectangles on the
+// drawing context, a shared-memory put of the whole box, the clip reset:
+// the server then pays for the same pixels from the same kind of memory),
+// and waits for the server with XSync. Then it prints, for each,
+// "number <deadline ns> <handed over ns> 0" on the monotonic clock and how
+// its thread spent the stretch from the end of its sleep to the hand-over
+// ("<off ms> <waited ms> <switches asked for> <preemptions>", as the
+// program's side tells it), and "done 1". "quit" ends it.
+#include "threaduse.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +31,8 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/prctl.h>
 
 namespace {
@@ -34,6 +48,19 @@ void sleepUntil(long long ns)
 {
     const timespec t{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
+    }
+}
+
+// The whole image in one colour, as fast as the program paints its frame.
+void fill(XImage* image, unsigned long pixel)
+{
+    for (int row = 0; row < image->height; ++row) {
+        char* line = image->data + std::ptrdiff_t(row) * image->bytes_per_line;
+        if (image->bits_per_pixel == 32)
+            std::fill_n(reinterpret_cast<std::uint32_t*>(line), image->width, std::uint32_t(pixel));
+        else
+            for (int column = 0; column < image->width; ++column)
+                XPutPixel(image, column, row, pixel);
     }
 }
 
@@ -69,6 +96,27 @@ int main(int argc, char** argv)
     }
     const GC gc = XCreateGC(dpy, window, 0, nullptr);
     const unsigned long colours[] = {0x00ff00, 0xff0000, 0xffffff};
+    Visual* visual = DefaultVisual(dpy, screen);
+    const int depth = DefaultDepth(dpy, screen);
+    // The image in memory the server reads as well, or, on a server without
+    // the extension, one sent with the request.
+    XShmSegmentInfo segment{};
+    XImage* image = nullptr;
+    if (XShmQueryExtension(dpy)) {
+        image = XShmCreateImage(dpy, visual, unsigned(depth), ZPixmap, nullptr, &segment, width, height);
+        segment.shmid = shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * height, IPC_CREAT | 0600);
+        segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+        segment.readOnly = False;
+        XShmAttach(dpy, &segment);
+        XSync(dpy, False);
+        // Gone with the last detach, also when the client is killed.
+        shmctl(segment.shmid, IPC_RMID, nullptr);
+    } else {
+        image = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, nullptr, width, height, 32, 0);
+        image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * height));
+    }
+    const bool shared = segment.shmaddr != nullptr;
+    XRectangle box{0, 0, static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
     XSync(dpy, False);
     std::printf("window %lu\n", window);
     std::fflush(stdout);
@@ -81,17 +129,25 @@ int main(int argc, char** argv)
         if (std::sscanf(line, "round %d %d", &period, &count) != 2 || period <= 0 || count <= 0)
             continue;
         std::vector<long long> deadlines, handed;
+        std::vector<Stretch> last;
         const long long start = now();
         for (int k = 1; k <= count; ++k) {
             const long long deadline = start + (long long)k * period * 1'000'000;
             sleepUntil(deadline - 1'500'000);
+            const ThreadUse awake = ThreadUse::now();
+            fill(image, colours[k % 3]);
             while (now() < deadline) {
             }
-            XSetForeground(dpy, gc, colours[k % 3]);
-            XFillRectangle(dpy, window, gc, 0, 0, width, height);
+            XSetClipRectangles(dpy, gc, 0, 0, &box, 1, YXBanded);
+            if (shared)
+                XShmPutImage(dpy, window, gc, image, 0, 0, 0, 0, width, height, False);
+            else
+                XPutImage(dpy, window, gc, image, 0, 0, 0, 0, width, height);
+            XSetClipMask(dpy, gc, None);
             XSync(dpy, False);
             deadlines.push_back(deadline);
             handed.push_back(now());
+            last.push_back(ThreadUse::now().since(awake));
         }
         // Exposures and the like, read so that they do not pile up.
         while (XPending(dpy)) {
@@ -99,10 +155,17 @@ int main(int argc, char** argv)
             XNextEvent(dpy, &e);
         }
         for (std::size_t k = 0; k < deadlines.size(); ++k)
-            std::printf("number %lld %lld 0\n", deadlines[k], handed[k]);
+            std::printf("number %lld %lld 0 %.3f %.3f %ld %ld %d\n", deadlines[k], handed[k], last[k].offMs,
+                        last[k].waitedMs, last[k].blocked, last[k].preempted, last[k].cpu);
         std::printf("done 1\n");
         std::fflush(stdout);
     }
+    if (shared) {
+        XShmDetach(dpy, &segment);
+        shmdt(segment.shmaddr);
+        image->data = nullptr;
+    }
+    XDestroyImage(image);
     XCloseDisplay(dpy);
     return 0;
 }

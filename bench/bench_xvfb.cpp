@@ -25,16 +25,20 @@
 // as bench_timing has it offscreen, over 15 one-digit numbers at 100 ms and
 // 1000 ms, on the label and on the full-screen display, 10 rounds each. A
 // late first number shows as the rest of its round early. Targets: the
-// program's p99 and max within 1.5x the bare client's. A configuration that
-// missed while the machine was disturbed (its host took more than
-// Bench_StealDisturbedMs of processor time from it, the bare client
-// missed by more than its own floor, or the program's own hand-overs were
-// within the target, the numbers whose main thread had its processor taken
-// left out, so that the miss came in the server's and the watcher's part)
-// is measured again, at most Bench_MeasureAttempts times in all, as
-// bench_timing does. Prints every
-// figure beside its target, and each late number with what the program and
-// the bare client did in the same seconds; exits 1 when one is missed.
+// program's p99 and max within 1.5x the bare client's, over all their
+// numbers. Both clients tell how their drawing thread spent each number's
+// last stretch (from the wait on the processor to the hand-over), and the
+// numbers whose thread had the processor taken from under it there are
+// counted on either side and printed. A configuration that missed while
+// the machine was disturbed (its host took more than
+// Bench_StealDisturbedMs of processor time from it, the bare client missed
+// by more than its own floor, or the program's own hand-overs were within
+// the target, the numbers whose main thread had its processor taken left
+// out, so that the miss came in the server's and the watcher's part) is
+// measured again, at most Bench_MeasureAttempts times in all, as
+// bench_timing does. Prints every figure beside its target, and each late
+// number with what the program and the bare client did in the same
+// seconds; exits 1 when one is missed.
 // KELVORA_BENCH_ROUNDS sets the rounds per configuration (default 10),
 // KELVORA_BENCH_PERIODS the intervals (default "100,1000"),
 // KELVORA_BENCH_PLACES where the numbers show (default "label,display"),
@@ -42,6 +46,7 @@
 // it was handed over and every drawing the server reported, on stderr.
 #include "kit.h"
 #include "measure.h"
+#include "threaduse.h"
 #include "xwatch.h"
 
 #include "app/qtdesktop.h"
@@ -73,7 +78,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,52 +93,6 @@ long long now()
 
 constexpr long long Ms = 1'000'000;
 constexpr int Numbers = 15;
-
-// Where a stretch of the main thread's time went: on its processor, waiting
-// runnable for one (taken by another thread of this machine), or neither,
-// which is time it slept or blocked itself, or time the host took the
-// processor from under it (not counted as running: the kernel leaves
-// stolen time out of a thread's run time).
-struct Stretch {
-    double offMs = 0;  // neither running nor waiting to
-    double waitedMs = 0;
-    long blocked = 0;  // switches away that the thread asked for
-    long preempted = 0;
-};
-
-struct ThreadUse {
-    long long wallNs = 0, ranNs = 0, waitedNs = 0;
-    long voluntary = 0, involuntary = 0;
-
-    Stretch since(const ThreadUse& o) const
-    {
-        return {double((wallNs - o.wallNs) - (ranNs - o.ranNs) - (waitedNs - o.waitedNs)) / 1e6,
-                double(waitedNs - o.waitedNs) / 1e6, voluntary - o.voluntary, involuntary - o.involuntary};
-    }
-};
-
-ThreadUse ThreadUse_Now()
-{
-    ThreadUse u;
-    rusage r{};
-    getrusage(RUSAGE_THREAD, &r);
-    u.voluntary = r.ru_nvcsw;
-    u.involuntary = r.ru_nivcsw;
-    // "<ns on a processor> <ns waiting runnable> <timeslices>": of a thread
-    // that is running, the first figure stands as of the kernel's last tick,
-    // so the time on the processor comes from the thread's own clock.
-    if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
-        long long ran = 0;
-        if (std::fscanf(f, "%lld %lld", &ran, &u.waitedNs) != 2)
-            u.waitedNs = 0;
-        std::fclose(f);
-    }
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    u.ranNs = (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec;
-    u.wallNs = now();
-    return u;
-}
 
 // ---- the program's side: the training screen under the xcb platform
 
@@ -210,14 +168,14 @@ private:
             if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
                 return;
             const qint64 handed = FlashTimer::Now();
-            numbers.push_back({f->Timer1->TickDeadline(), handed, drawnAhead, ThreadUse_Now().since(lastStarted)});
+            numbers.push_back({f->Timer1->TickDeadline(), handed, drawnAhead, ThreadUse::now().since(lastStarted)});
             if (numbers.size() == Numbers) {
                 f->Timer1->stop();
                 QTimer::singleShot(0, this, [this] { finish(); });
             }
         });
         // After the frame is painted, as the wait on the processor begins.
-        imminent = connect(f->Timer1, &FlashTimer::imminent, this, [this] { lastStarted = ThreadUse_Now(); });
+        imminent = connect(f->Timer1, &FlashTimer::imminent, this, [this] { lastStarted = ThreadUse::now(); });
         drawn = connect(f->Timer1, &FlashTimer::timeout, this,
                         [this] {
                             leadEnds.push_back(FlashTimer::Now());
@@ -249,8 +207,8 @@ private:
         f->syokika();
         f->Control_UnLock();
         for (const Number& n : numbers)
-            std::printf("number %lld %lld %.3f %.3f %.3f %ld %ld\n", n.deadline, n.handed, n.drawnAhead, n.last.offMs,
-                        n.last.waitedMs, n.last.blocked, n.last.preempted);
+            std::printf("number %lld %lld %.3f %.3f %.3f %ld %ld %d\n", n.deadline, n.handed, n.drawnAhead,
+                        n.last.offMs, n.last.waitedMs, n.last.blocked, n.last.preempted, n.last.cpu);
         // Traced: the events between the lead and the hand-over of each
         // number handed over more than 0.3 ms late.
         for (std::size_t k = 0; k < numbers.size() && k < leadEnds.size(); ++k) {
@@ -477,7 +435,7 @@ struct Round {
     bool complete = false;
     std::vector<long long> deadlines, handed;
     std::vector<double> drawnAhead;
-    std::vector<Stretch> last;  // the program's: its main thread in each number's last stretch
+    std::vector<Stretch> last;  // its drawing thread in each number's last stretch
     std::vector<Drawing> drawings;  // the reports in the box that counts
     // Derived: each number's onset (-1 when no drawing was its), the onset
     // errors of numbers 2 to 15, how long after its deadline each number's
@@ -572,7 +530,7 @@ Round play(Child& child, const std::string& command, int period, XWatch& watch, 
                     long long d = 0, h = 0;
                     double ahead = 0;
                     Stretch last;
-                    words >> d >> h >> ahead >> last.offMs >> last.waitedMs >> last.blocked >> last.preempted;
+                    words >> d >> h >> ahead >> last.offMs >> last.waitedMs >> last.blocked >> last.preempted >> last.cpu;
                     r.deadlines.push_back(d);
                     r.handed.push_back(h);
                     r.drawnAhead.push_back(ahead);
@@ -606,18 +564,15 @@ Round play(Child& child, const std::string& command, int period, XWatch& watch, 
     return r;
 }
 
-// Off its processor for longer than this, neither asking to sleep nor
-// waiting for a turn, a thread had the processor taken from under it.
-constexpr double LostProcessorMs = 0.1;
-
 struct Side {
     std::vector<Round> rounds;
-    std::vector<double> errors() const
+    // The onset errors of every number, or only of those whose drawing
+    // thread kept its processor (`kept`): a number whose thread, or whose
+    // round's first number's thread, had the processor taken from under it
+    // in its last stretch is left out and counted in `out`.
+    std::vector<double> errors(bool kept = false, int* out = nullptr) const
     {
-        std::vector<double> all;
-        for (const Round& r : rounds)
-            all.insert(all.end(), r.errors.begin(), r.errors.end());
-        return all;
+        return collect(kept, out, [](const Round& r, std::size_t k) { return r.errors[k - 1]; });
     }
     std::vector<double> after(bool first) const
     {
@@ -629,32 +584,33 @@ struct Side {
         return all;
     }
     // The program's own part of the onset errors: how late it handed each
-    // number over against how late it handed over the round's first. The
-    // numbers whose main thread lost its processor in their last stretch
-    // (the host or the kernel took it, which the program does not do) are
-    // left out and counted.
-    std::vector<double> ownErrors(int* lost = nullptr) const
+    // number over against how late it handed over the round's first, the
+    // numbers whose main thread lost its processor left out.
+    std::vector<double> ownErrors(int* out = nullptr) const
+    {
+        return collect(true, out, [](const Round& r, std::size_t k) {
+            return double((r.handed[k] - r.deadlines[k]) - (r.handed[0] - r.deadlines[0])) / 1e6;
+        });
+    }
+    template <typename Value>
+    std::vector<double> collect(bool kept, int* out, Value value) const
     {
         std::vector<double> all;
-        int out = 0;
+        int left = 0;
         for (const Round& r : rounds) {
-            if (!r.complete || r.last.size() != r.handed.size() || r.handed.empty())
+            if (!r.complete)
                 continue;
-            // A thread that slept or blocked itself lost no processor: that
-            // time is the program's.
-            const auto taken = [&](std::size_t k) {
-                return r.last[k].offMs > LostProcessorMs && r.last[k].blocked == 0;
-            };
+            const bool told = r.last.size() == r.handed.size();
             for (std::size_t k = 1; k < r.handed.size(); ++k) {
-                if (taken(0) || taken(k)) {
-                    ++out;
+                if (kept && told && (r.last[0].taken() || r.last[k].taken())) {
+                    ++left;
                     continue;
                 }
-                all.push_back(double((r.handed[k] - r.deadlines[k]) - (r.handed[0] - r.deadlines[0])) / 1e6);
+                all.push_back(value(r, k));
             }
         }
-        if (lost)
-            *lost = out;
+        if (out)
+            *out = left;
         return all;
     }
     int incomplete() const
@@ -690,6 +646,8 @@ bool withinRatio(const Figures& k, const Figures& b)
     return k.p99 <= TargetRatio * b.p99 && k.max <= TargetRatio * b.max;
 }
 
+// The verdict counts every number: the side whose drawing thread loses its
+// processor more often is not told apart from the machine by that alone.
 bool onTarget(const Side& kelvora, const Side& bare)
 {
     return kelvora.incomplete() == 0 && bare.incomplete() == 0 && !kelvora.errors().empty()
@@ -736,12 +694,30 @@ void printExtra(const Side& side, const char* who)
     std::printf("\n");
 }
 
+// Which processors a side's numbers ended their last stretch on, and how
+// many of them had the processor taken there: processor:numbers/taken.
+void printProcessors(const Side& side, const char* who)
+{
+    std::map<int, std::pair<int, int>> on;
+    for (const Round& r : side.rounds)
+        for (const Stretch& l : r.last) {
+            ++on[l.cpu].first;
+            on[l.cpu].second += l.taken() ? 1 : 0;
+        }
+    std::printf("   processors of %s's numbers (processor:numbers/taken):", who);
+    for (const auto& [cpu, n] : on)
+        std::printf(" %d:%d/%d", cpu, n.first, n.second);
+    std::printf("\n");
+}
+
 bool allWithin = true;
 
 void printConfiguration(const char* what, const Side& kelvora, const Side& bare, double stolenMs, double seconds,
                         bool verdict)
 {
+    int kOut = 0, bOut = 0;
     const Figures k = figures(kelvora.errors()), b = figures(bare.errors());
+    const Figures kKept = figures(kelvora.errors(true, &kOut)), bKept = figures(bare.errors(true, &bOut));
     const bool ok = onTarget(kelvora, bare);
     if (verdict)
         allWithin = allWithin && ok;
@@ -750,6 +726,10 @@ void printConfiguration(const char* what, const Side& kelvora, const Side& bare,
                 what, kelvora.rounds.size(), k.median, k.p99, k.max, b.median, b.p99, b.max,
                 b.p99 > 0 ? k.p99 / b.p99 : 0.0, b.max > 0 ? k.max / b.max : 0.0, TargetRatio,
                 ok ? "ok" : verdict ? "OVER" : "over, measured again");
+    std::printf("   numbers whose drawing thread, or their round's first number's, had its processor taken for over"
+                " %.1f ms in the last stretch: program %d, bare %d; without them, program p99 %.3f, max %.3f ms,"
+                " bare p99 %.3f, max %.3f ms\n",
+                Stretch::LostProcessorMs, kOut, bOut, kKept.p99, kKept.max, bKept.p99, bKept.max);
     const auto spread = [](const std::vector<double>& v) {
         return QString::asprintf("median %.3f, max %.3f ms", Bench_Quantile(v, 0.5),
                                  v.empty() ? NAN : *std::max_element(v.begin(), v.end()));
@@ -764,11 +744,10 @@ void printConfiguration(const char* what, const Side& kelvora, const Side& bare,
     if (kelvora.incomplete() || bare.incomplete())
         std::printf("   rounds without a drawing for every number: program %d, bare %d\n", kelvora.incomplete(),
                     bare.incomplete());
-    int lost = 0;
-    const Figures own = figures(kelvora.ownErrors(&lost));
-    std::printf("   handed over against the round's first number: program p99 %.3f, max %.3f ms; %d number(s) left"
-                " out, their main thread's processor taken from under it for over %.1f ms in the last stretch\n",
-                own.p99, own.max, lost, LostProcessorMs);
+    const Figures own = figures(kelvora.ownErrors());
+    std::printf("   handed over against the round's first number: program p99 %.3f, max %.3f ms\n", own.p99, own.max);
+    printProcessors(kelvora, "the program");
+    printProcessors(bare, "the bare client");
     printExtra(kelvora, "the program");
     printExtra(bare, "the bare client");
     printLate(kelvora, bare);
