@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -154,7 +155,16 @@ bool Window_Flush(QWidget* widget, const QRect& part)
     QBackingStore* store = storeOf(widget);
     if (!store)
         return false;
-    if (!part.isEmpty())
+    if (!part.isEmpty()) {
         store->flush(QRegion(inWindow(widget, part)), widget->window()->windowHandle());
+        // Writing to the X server's socket wakes the server onto this
+        // processor, as though this thread were about to wait for its
+        // answer, which a client that only flushes never does: the server
+        // then waits for this thread to give the processor up before it
+        // draws the number, often for longer than the hand-over itself took.
+        // Giving the processor up now lets it draw at once; with the server
+        // on another processor this returns at once.
+        std::this_thread::yield();
+    }
     return true;
 }
