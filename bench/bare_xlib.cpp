@@ -12,9 +12,10 @@
 // the server then pays for the same pixels from the same kind of memory),
 // and waits for the server with XSync. Then it prints, for each,
 // "number <deadline ns> <handed over ns> 0" on the monotonic clock and how
-// its thread spent the stretch from the end of its sleep to the hand-over
-// ("<off ms> <waited ms> <switches asked for> <preemptions>", as the
-// program's side tells it), and "done 1". "quit" ends it.
+// its thread spent the stretch from the end of its sleep to the requests
+// made, before XSync ("<off ms> <waited ms> <switches asked for>
+// <preemptions> <processor>", as the program's side tells it), and
+// "done 1". "quit" ends it.
 #include "threaduse.h"
 
 #include <X11/Xlib.h>
@@ -102,16 +103,26 @@ int main(int argc, char** argv)
     // the extension, one sent with the request.
     XShmSegmentInfo segment{};
     XImage* image = nullptr;
-    if (XShmQueryExtension(dpy)) {
+    if (XShmQueryExtension(dpy))
         image = XShmCreateImage(dpy, visual, unsigned(depth), ZPixmap, nullptr, &segment, width, height);
+    if (image) {
         segment.shmid = shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * height, IPC_CREAT | 0600);
-        segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
-        segment.readOnly = False;
-        XShmAttach(dpy, &segment);
-        XSync(dpy, False);
+        void* memory = segment.shmid >= 0 ? shmat(segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+        if (memory != reinterpret_cast<void*>(-1)) {
+            segment.shmaddr = image->data = static_cast<char*>(memory);
+            segment.readOnly = False;
+            XShmAttach(dpy, &segment);
+            XSync(dpy, False);
+        }
         // Gone with the last detach, also when the client is killed.
-        shmctl(segment.shmid, IPC_RMID, nullptr);
-    } else {
+        if (segment.shmid >= 0)
+            shmctl(segment.shmid, IPC_RMID, nullptr);
+        if (!segment.shmaddr) {
+            XDestroyImage(image);
+            image = nullptr;
+        }
+    }
+    if (!image) {
         image = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, nullptr, width, height, 32, 0);
         image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * height));
     }
@@ -144,10 +155,14 @@ int main(int argc, char** argv)
             else
                 XPutImage(dpy, window, gc, image, 0, 0, 0, 0, width, height);
             XSetClipMask(dpy, gc, None);
+            // The stretch ends with the requests made, before the wait for
+            // the server, in which the thread blocks itself: a stretch with
+            // such a switch in it never counts as the processor taken, and
+            // the program's side, which does not wait, would not compare.
+            last.push_back(ThreadUse::now().since(awake));
             XSync(dpy, False);
             deadlines.push_back(deadline);
             handed.push_back(now());
-            last.push_back(ThreadUse::now().since(awake));
         }
         // Exposures and the like, read so that they do not pile up.
         while (XPending(dpy)) {
