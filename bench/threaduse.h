@@ -4,8 +4,8 @@
 // time the host or an interrupt took the processor from under it (the
 // kernel leaves stolen time out of a thread's run time). Both sides of the
 // Xvfb benchmark, the program and the bare Xlib client, measure each
-// number's last stretch with it, so that the numbers the machine
-// interrupted are told apart on either side in the same way.
+// number's last stretch with it, so that the numbers whose thread lost its
+// processor are counted on either side in the same way.
 #pragma once
 
 #include <cstdio>
