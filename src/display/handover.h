@@ -31,7 +31,8 @@ bool Window_PaintAhead(QWidget* widget, const QRect& part, const std::function<v
 std::optional<QRect> Window_CopyAhead(QWidget* widget, const QRect& part, const QImage& source);
 
 // Hands `part` of `widget`'s window buffer to the window system now (an
-// empty part, nothing).
+// empty part, nothing), then gives the processor up, so that a window
+// server woken onto it by the hand-over draws the part at once.
 // Returns false, having done nothing, when the window has no buffer of its
 // size (hidden or resized since): the part must then be repainted instead.
 bool Window_Flush(QWidget* widget, const QRect& part);
