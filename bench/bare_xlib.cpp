@@ -1,16 +1,20 @@
 // The floor of the Xvfb benchmark (bench_xvfb): a bare Xlib client that
 // draws at absolute deadlines and does nothing else. Its window is as large
-// as the number's part of the program's window (the arguments: width and
-// height, then where it goes on the screen, clear of the program's
-// windows, which it would otherwise cover in part); it prints "window <id>" once the window is mapped and exposed.
+// as the part of the program's window a number is handed over in (the
+// arguments: width and height, then where it goes on the screen, clear of
+// the program's windows, which it would otherwise cover in part, and the
+// width of the image the box is cut from, by default the box's own: the
+// program's backing store is as wide as its window, so a box of the
+// full-screen display's comes from rows a screen's width apart); it prints
+// "window <id>" once the window is mapped and exposed.
 // Each line "round <period ms> <count>" on its input draws `count` numbers,
 // the k-th at start + k x period: it sleeps until 1.5 ms before the
-// deadline, fills its image of the window's size with the next colour,
-// waits out the rest on the CPU, and puts the image on the window as the
-// program's window system plugin hands a frame over (clip rectangles on the
-// drawing context, a shared-memory put of the whole box, the clip reset:
-// the server then pays for the same pixels from the same kind of memory),
-// and waits for the server with XSync. Then it prints, for each,
+// deadline, fills the box in its image with the next colour, waits out the
+// rest on the CPU, and puts the box on the window as the program's window
+// system plugin hands a frame over (clip rectangles on the drawing context,
+// a shared-memory put of the whole box, the clip reset: the server then
+// pays for the same pixels from the same kind of memory), and waits for the
+// server with XSync. Then it prints, for each,
 // "number <deadline ns> <handed over ns> 0" on the monotonic clock and how
 // its thread spent the stretch from the end of its sleep to the requests
 // made, before XSync ("<off ms> <waited ms> <switches asked for>
@@ -52,15 +56,16 @@ void sleepUntil(long long ns)
     }
 }
 
-// The whole image in one colour, as fast as the program paints its frame.
-void fill(XImage* image, unsigned long pixel)
+// The box at the image's left in one colour, as fast as the program paints
+// its frame.
+void fill(XImage* image, int width, unsigned long pixel)
 {
     for (int row = 0; row < image->height; ++row) {
         char* line = image->data + std::ptrdiff_t(row) * image->bytes_per_line;
         if (image->bits_per_pixel == 32)
-            std::fill_n(reinterpret_cast<std::uint32_t*>(line), image->width, std::uint32_t(pixel));
+            std::fill_n(reinterpret_cast<std::uint32_t*>(line), width, std::uint32_t(pixel));
         else
-            for (int column = 0; column < image->width; ++column)
+            for (int column = 0; column < width; ++column)
                 XPutPixel(image, column, row, pixel);
     }
 }
@@ -76,6 +81,7 @@ int main(int argc, char** argv)
     const unsigned width = argc > 2 ? unsigned(std::atoi(argv[1])) : 300;
     const unsigned height = argc > 2 ? unsigned(std::atoi(argv[2])) : 100;
     const int x = argc > 4 ? std::atoi(argv[3]) : 0, y = argc > 4 ? std::atoi(argv[4]) : 0;
+    const unsigned imageWidth = argc > 5 ? std::max(width, unsigned(std::atoi(argv[5]))) : width;
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         std::fprintf(stderr, "bare_xlib: no X display\n");
@@ -104,7 +110,7 @@ int main(int argc, char** argv)
     XShmSegmentInfo segment{};
     XImage* image = nullptr;
     if (XShmQueryExtension(dpy))
-        image = XShmCreateImage(dpy, visual, unsigned(depth), ZPixmap, nullptr, &segment, width, height);
+        image = XShmCreateImage(dpy, visual, unsigned(depth), ZPixmap, nullptr, &segment, imageWidth, height);
     if (image) {
         segment.shmid = shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * height, IPC_CREAT | 0600);
         void* memory = segment.shmid >= 0 ? shmat(segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
@@ -123,7 +129,7 @@ int main(int argc, char** argv)
         }
     }
     if (!image) {
-        image = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, nullptr, width, height, 32, 0);
+        image = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, nullptr, imageWidth, height, 32, 0);
         image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * height));
     }
     const bool shared = segment.shmaddr != nullptr;
@@ -146,7 +152,7 @@ int main(int argc, char** argv)
             const long long deadline = start + (long long)k * period * 1'000'000;
             sleepUntil(deadline - 1'500'000);
             const ThreadUse awake = ThreadUse::now();
-            fill(image, colours[k % 3]);
+            fill(image, int(width), colours[k % 3]);
             while (now() < deadline) {
             }
             XSetClipRectangles(dpy, gc, 0, 0, &box, 1, YXBanded);

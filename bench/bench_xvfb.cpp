@@ -17,7 +17,9 @@
 //     tick's longer lead, shows what the screen showed before);
 //   - the bare Xlib client (bare_xlib) draws at absolute deadlines in the
 //     same way (sleeping to 1.5 ms before each, waiting out the rest on the
-//     CPU, then a filled rectangle and XSync), watched in the same way: its
+//     CPU, then a shared-memory put of a box as large as the one the
+//     program hands over, cut from an image as wide as the program's
+//     window, and XSync), watched in the same way: its
 //     figures are the floor of the method, what the server, the watcher
 //     and the machine add to any client. A round of it comes right before
 //     each round of the program, so that both meet the same seconds.
@@ -63,6 +65,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -825,19 +828,34 @@ int main(int argc, char** argv)
             words >> screenW >> screenH >> points >> frameX >> frameY >> frameW >> frameH;
     }
     const std::string bareXlib = self.substr(0, self.rfind('/') + 1) + "bare_xlib";
-    // In a corner of the screen that the training screen leaves clear: a
-    // window over part of the label would hide its drawings there.
-    const bool right = frameX + frameW + label.w <= screenW;
-    const int bareX = right ? screenW - label.w : 0, bareY = screenH - label.h;
-    Child bare({bareXlib, std::to_string(label.w), std::to_string(label.h), std::to_string(bareX), std::to_string(bareY)},
-               {display});
+    // The bare client hands over a box as large as the one the program
+    // hands over in the configurations at hand, cut from an image as wide as
+    // the program's window, so that the server copies as many pixels, row by
+    // row, from the same kind of memory. It goes in a corner of the screen
+    // that the training screen leaves clear: a window over part of the label
+    // would hide its drawings there.
+    std::unique_ptr<Child> bare;
     Target bareTarget;
-    if (const auto l = bare.waitLine(10000); l && l->rfind("window ", 0) == 0)
-        bareTarget.window = std::stoul(l->substr(7));
-    if (!bareTarget.window) {
+    const auto startBare = [&](int w, int h, int imageWidth) {
+        bare.reset();
+        bareTarget = Target{};
+        const bool right = frameX + frameW + w <= screenW;
+        const int x = right ? screenW - w : 0, y = screenH - h;
+        bare = std::make_unique<Child>(std::vector<std::string>{bareXlib, std::to_string(w), std::to_string(h),
+                                                                std::to_string(x), std::to_string(y),
+                                                                std::to_string(imageWidth)},
+                                       std::vector<std::string>{display});
+        if (const auto l = bare->waitLine(10000); l && l->rfind("window ", 0) == 0)
+            bareTarget.window = std::stoul(l->substr(7));
+        if (bareTarget.window)
+            return true;
         std::printf("xvfb: the bare Xlib client did not start\n");
+        return false;
+    };
+    // The label's box is all of the label, in the training screen's window.
+    if (!startBare(label.w, label.h, frameW))
         return 1;
-    }
+    bool bareOnDisplay = false;
     std::printf("Xvfb %s, %dx%d, the full-screen display calibrated to %d pt, %d rounds of %d one-digit numbers per"
                 " configuration\n",
                 server.display().c_str(), screenW, screenH, points, rounds, Numbers);
@@ -846,6 +864,30 @@ int main(int argc, char** argv)
 
     for (const QString& place : listOf("KELVORA_BENCH_PLACES", "label,display")) {
         const bool onDisplay = place == QLatin1String("display");
+        if (onDisplay && !bareOnDisplay) {
+            // The full-screen display hands over the box of the ink it
+            // changes, which only a round shows: one round, not measured,
+            // gives its size, the median of its drawings'.
+            const Round shown = play(kelvora, "round display 100", 100, watch, Target{});
+            std::vector<int> widths, heights;
+            for (const Drawing& d : shown.drawings) {
+                widths.push_back(d.width);
+                heights.push_back(d.height);
+            }
+            if (!shown.complete || widths.empty()) {
+                std::printf("xvfb: the full-screen display's box could not be seen\n");
+                return 1;
+            }
+            std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+            const int w = widths[widths.size() / 2], h = heights[heights.size() / 2];
+            std::printf("   the full-screen display hands over a box of about %dx%d of its %dx%d; the bare client's is as"
+                        " large\n",
+                        w, h, screenW, screenH);
+            if (!startBare(w, h, screenW))
+                return 1;
+            bareOnDisplay = true;
+        }
         for (const QString& periodText : listOf("KELVORA_BENCH_PERIODS", "100,1000")) {
             const int period = periodText.toInt();
             char what[64];
@@ -858,12 +900,12 @@ int main(int argc, char** argv)
                 const double steal0 = Bench_StealMs();
                 const long long t0 = now();
                 for (int r = 0; r < rounds; ++r) {
-                    b.rounds.push_back(play(bare, bareCommand, period, watch, bareTarget));
+                    b.rounds.push_back(play(*bare, bareCommand, period, watch, bareTarget));
                     k.rounds.push_back(play(kelvora, command, period, watch, onDisplay ? Target{} : label));
                 }
                 // The bare client once more after the last round, so that
                 // every round of the program has one on either side.
-                b.rounds.push_back(play(bare, bareCommand, period, watch, bareTarget));
+                b.rounds.push_back(play(*bare, bareCommand, period, watch, bareTarget));
                 const double stolen = Bench_StealMs() - steal0, seconds = double(now() - t0) / 1e9;
                 const char* why = onTarget(k, b) ? nullptr : disturbance(k, b, stolen);
                 const bool again = why && attempt < Bench_MeasureAttempts;
@@ -876,6 +918,6 @@ int main(int argc, char** argv)
         }
     }
     kelvora.send("quit");
-    bare.send("quit");
+    bare->send("quit");
     return allWithin ? 0 : 1;
 }
