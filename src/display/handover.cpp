@@ -1,6 +1,7 @@
 #include "display/handover.h"
 
 #include <QBackingStore>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
@@ -27,6 +28,16 @@ QBackingStore* storeOf(QWidget* widget)
 QRect inWindow(QWidget* widget, const QRect& part)
 {
     return QRect(widget->mapTo(widget->window(), part.topLeft()), part.size());
+}
+
+// Only an X server is woken onto this processor by the hand-over (see
+// Window_Flush). Elsewhere, as with no window server at all, giving the
+// processor up only hands it to whatever else is runnable here, which on a
+// busy machine keeps this thread off it for up to a scheduler tick.
+bool serverWokenHere()
+{
+    static const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    return x11;
 }
 
 bool comparable(QImage::Format format)
@@ -164,7 +175,8 @@ bool Window_Flush(QWidget* widget, const QRect& part)
         // draws the number, often for longer than the hand-over itself took.
         // Giving the processor up now lets it draw at once; with the server
         // on another processor this returns at once.
-        std::this_thread::yield();
+        if (serverWokenHere())
+            std::this_thread::yield();
     }
     return true;
 }

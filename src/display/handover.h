@@ -31,7 +31,7 @@ bool Window_PaintAhead(QWidget* widget, const QRect& part, const std::function<v
 std::optional<QRect> Window_CopyAhead(QWidget* widget, const QRect& part, const QImage& source);
 
 // Hands `part` of `widget`'s window buffer to the window system now (an
-// empty part, nothing), then gives the processor up, so that a window
+// empty part, nothing), then, on X11, gives the processor up, so that the X
 // server woken onto it by the hand-over draws the part at once.
 // Returns false, having done nothing, when the window has no buffer of its
 // size (hidden or resized since): the part must then be repainted instead.
