@@ -65,7 +65,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -73,6 +72,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
