@@ -869,7 +869,7 @@ int main(int argc, char** argv)
             // changes, which only a round shows: one round, not measured,
             // gives its size, the median of its drawings'.
             const Round shown = play(kelvora, "round display 100", 100, watch, Target{});
-            std::vector<int> widths, heights;
+            std::vector<double> widths, heights;
             for (const Drawing& d : shown.drawings) {
                 widths.push_back(d.width);
                 heights.push_back(d.height);
@@ -878,9 +878,7 @@ int main(int argc, char** argv)
                 std::printf("xvfb: the full-screen display's box could not be seen\n");
                 return 1;
             }
-            std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
-            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-            const int w = widths[widths.size() / 2], h = heights[heights.size() / 2];
+            const int w = int(Bench_Quantile(widths, 0.5)), h = int(Bench_Quantile(heights, 0.5));
             std::printf("   the full-screen display hands over a box of about %dx%d of its %dx%d; the bare client's is as"
                         " large\n",
                         w, h, screenW, screenH);
