@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     Form1* f = Screen_Find<Form1>();
     f->Round.Digits = 5;
     f->Round.Count = 15;
-    f->MMControl1->Warm();
+    f->MMControl1->Ready();
     auto playRounds = [&](int n) {
         for (int r = 0; r < n; ++r) {
             for (int k = 0; k <= f->Round.Count; ++k) {

@@ -360,7 +360,7 @@ int main(int argc, char** argv)
 
     Form1* training = Screen_Get<Form1>();
     training->show();
-    training->MMControl1->Warm();
+    training->MMControl1->Ready();
 
     // The call itself, as each number tick makes it.
     std::vector<double> calls;

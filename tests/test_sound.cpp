@@ -72,26 +72,28 @@ class SoundTest : public QObject {
 private slots:
     void initTestCase() { Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio")); }
 
-    // The audio library stays out of memory until a round is about to
-    // sound: not with the playing screen, even with sound on; never with
-    // sound off, not even with a round; and switched on during a round it
-    // comes at the switch, not at a cue. (First in this program: the
-    // library, once loaded, stays for the process.)
-    void audioLoadsWithTheRound()
+    // The audio library is loaded as a playing screen loads with sound on,
+    // so that its output is ready before START (test_stream follows that
+    // through); with sound off never, not even with a round; switched on
+    // during a round it comes at the switch, not at a cue. (First in this
+    // program: the library, once loaded, stays for the process.)
+    void audioLoadsOnlyWithSoundOn()
     {
         AppFixture app;
         app.desktop.realSound = true;
+        app.writeDefaults();
+        Show_Selection();
+        Module1::Settings.SoundOff = FlagTrue;
         Form1* f = Open_Training(app);
-        QCOMPARE(Module1::Settings.SoundOff, FlagFalse);
-        QVERIFY(!Sound_Loaded());
-        f->Menus.IDMSound->trigger();
         QCOMPARE(Module1::Settings.SoundOff, FlagTrue);
+        QVERIFY(!Sound_Loaded());
         f->Command1->click();
         f->Timer1->timeout({});
         QVERIFY(!Sound_Loaded());
         f->Menus.IDMSound->trigger();
         QCOMPARE(Module1::Settings.SoundOff, FlagFalse);
-        QVERIFY(Sound_Loaded());
+        // In the background: the switch itself returns at once.
+        QTRY_VERIFY_WITH_TIMEOUT(Sound_Loaded(), 3000);
         f->Timer1->stop();
     }
 

@@ -18,9 +18,6 @@
 
 namespace {
 
-// How long a round's start waits for the stream to play in real time.
-constexpr int ReadyWaitMs = 3000;
-
 std::atomic<CueStream*> lastStream{nullptr};
 
 class CueDevice : public SoundDevice {
@@ -54,14 +51,10 @@ public:
     }
 
     // Wave audio, no notification, no waiting, not shared: one stream of
-    // this device's own, opened by Warm.
+    // this device's own, opened by Ready.
     void Prepare() override {}
 
-    void Warm() override
-    {
-        stream->Open();
-        stream->Wait_Ready(ReadyWaitMs);
-    }
+    void Ready() override { stream->Ready(); }
 
     void SetFileName(const QString& path) override { file = path; }
 
@@ -70,13 +63,12 @@ public:
     void Command(const QString& command) override
     {
         if (command == QLatin1String("Close")) {
-            current = nullptr;
-            stream->Play(nullptr, -1);
+            current.clear();
+            stream->Play(QString(), -1);
         } else if (command == QLatin1String("Open")) {
-            // The cue as the stream's thread last read it: no file is read here.
-            current = stream->Cue_Of(file);
+            current = file;
         } else if (command == QLatin1String("Play")) {
-            if (current)
+            if (!current.isEmpty())
                 stream->Play(current, due);
             due = -1;
         }
@@ -86,7 +78,7 @@ private:
     QThread thread;
     CueStream* stream;
     QString file;
-    Cue current;  // the cue opened last
+    QString current;  // the file opened last
     qint64 due = -1;
 };
 
@@ -94,7 +86,7 @@ private:
 
 // The library's entry points: a new device (the caller's to delete); for
 // tests and the benchmark, what the device made last did, and how long an
-// idle stream stays open.
+// idle stream plays on before it pauses.
 extern "C" Q_DECL_EXPORT SoundDevice* Kelvora_CreateSoundDevice(const QStringList* cues)
 {
     return new CueDevice(cues ? *cues : QStringList());
@@ -106,14 +98,8 @@ extern "C" Q_DECL_EXPORT bool Kelvora_LastStream(SoundStreamReport* into)
     if (!stream || !into)
         return false;
     const CueStream::Report r = stream->Report_Now();
-    *into = {r.open, r.ready, r.opened, r.due, r.heardAt, r.writtenAt};
+    *into = {r.open, r.ready, r.paused, r.opened, r.pauses, r.due, r.heardAt, r.writtenAt, r.resumeNs};
     return true;
-}
-
-extern "C" Q_DECL_EXPORT qint64 Kelvora_LastCueWritten()
-{
-    CueStream* stream = lastStream;
-    return stream ? stream->Report_Now().writtenAt : -1;
 }
 
 extern "C" Q_DECL_EXPORT void Kelvora_SetIdleMs(int ms)

@@ -7,7 +7,6 @@
 #include <QAudioSink>
 #include <QFileInfo>
 #include <QMediaDevices>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -50,41 +49,31 @@ void CueStream::Idle_Set(int ms)
     idleMs = ms;
 }
 
-void CueStream::Open()
+void CueStream::Ready()
 {
-    const int asking = ++opensAsked;
-    QMetaObject::invokeMethod(this, [this, asking] {
-        open();
-        opensDone = asking;
-    }, Qt::QueuedConnection);
-}
-
-bool CueStream::Wait_Ready(int maxMs) const
-{
-    const qint64 until = Now() + qint64(maxMs) * 1'000'000;
-    while (!isReady) {
-        // The last opening asked for is over and left no stream: nothing
-        // will come to wait for.
-        if (Now() > until || (opensDone == opensAsked && !isOpen))
-            return false;
-        QThread::usleep(500);
+    {
+        std::lock_guard guard(lock);
+        wakePosted = true;
     }
-    return true;
+    QMetaObject::invokeMethod(this, [this] { open(); }, Qt::QueuedConnection);
 }
 
-Cue CueStream::Cue_Of(const QString& path) const
+void CueStream::Play(const QString& path, qint64 dueNs)
 {
-    std::lock_guard guard(lock);
-    const auto found = read.constFind(path);
-    return found == read.constEnd() ? nullptr : found->cue;
-}
-
-void CueStream::Play(Cue cue, qint64 dueNs)
-{
-    std::lock_guard guard(lock);
-    wanted = std::move(cue);
-    wantedDue = dueNs;
-    ++asked;
+    bool wake = false;
+    {
+        std::lock_guard guard(lock);
+        // A stream that is paused or closed has nothing sounding to stop, so
+        // a stop alone leaves it as it is.
+        wake = !path.isEmpty() && !running && !wakePosted;
+        wakePosted = wakePosted || wake;
+        wantedPath = path;
+        wantedDue = dueNs;
+        wantedAt = Now();
+        ++asked;
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, [this] { open(); }, Qt::QueuedConnection);
 }
 
 void CueStream::Shut()
@@ -98,6 +87,7 @@ CueStream::Report CueStream::Report_Now() const
     Report r = report;
     r.open = isOpen;
     r.ready = isReady;
+    r.paused = isPaused;
     return r;
 }
 
@@ -105,34 +95,46 @@ void CueStream::readFiles()
 {
     for (const QString& path : files) {
         const QFileInfo info(path);
-        File now;
-        {
-            std::lock_guard guard(lock);
-            now = read.value(path);
-        }
+        File& known = read[path];
         if (!info.isFile()) {
-            now = File{};
-        } else if (info.size() != now.size || info.lastModified() != now.modified) {
+            known = File{};
+        } else if (info.size() != known.size || info.lastModified() != known.modified) {
             const std::optional<QByteArray> pcm = Wave_Decode(path, Rate);
-            now.cue = pcm ? std::make_shared<const QByteArray>(*pcm) : nullptr;
-            now.size = info.size();
-            now.modified = info.lastModified();
-        } else {
-            continue;
+            known.cue = pcm ? std::make_shared<const QByteArray>(*pcm) : nullptr;
+            known.size = info.size();
+            known.modified = info.lastModified();
         }
-        std::lock_guard guard(lock);
-        read.insert(path, now);
     }
+}
+
+Cue CueStream::cueOf(const QString& path)
+{
+    if (!read.contains(path))
+        readFiles();
+    return read.value(path).cue;
+}
+
+void CueStream::setRunning(bool now)
+{
+    std::lock_guard guard(lock);
+    running = now;
 }
 
 void CueStream::open()
 {
+    {
+        std::lock_guard guard(lock);
+        wakePosted = false;
+    }
     readFiles();
-    if (sink)
+    if (sink) {
+        if (isPaused)
+            resume();
         return;
+    }
     const QAudioDevice output = QMediaDevices::defaultAudioOutput();
     if (output.isNull())
-        return;  // no sound output: silence, tried again at the next opening
+        return;  // no sound output: silence, tried again at the next cue or round
     QAudioFormat format;
     format.setSampleRate(Rate);
     format.setChannelCount(1);
@@ -148,13 +150,9 @@ void CueStream::open()
     bufferUs = bytesToNs(sink->bufferSize()) / 1000;
     written = 0;
     lastSound = Now();
-    {
-        // A cue asked for while no stream was open is over: the new stream
-        // starts silent.
-        std::lock_guard guard(lock);
-        taken = asked;
-        playing = nullptr;
-    }
+    // A cue asked for while no stream was open is taken by the first feed,
+    // and plays then unless its moment has long passed.
+    playing = nullptr;
     if (!feeder) {
         feeder = new QTimer(this);
         feeder->setTimerType(Qt::PreciseTimer);
@@ -167,11 +165,13 @@ void CueStream::open()
         ++report.opened;
     }
     isOpen = true;
+    setRunning(true);
     feed();
 }
 
 void CueStream::close()
 {
+    setRunning(false);
     if (feeder)
         feeder->stop();
     if (sink) {
@@ -182,7 +182,34 @@ void CueStream::close()
     out = nullptr;
     playing = nullptr;
     isReady = false;
+    isPaused = false;
     isOpen = false;
+}
+
+void CueStream::pause()
+{
+    feeder->stop();
+    sink->suspend();
+    isPaused = true;
+    std::lock_guard guard(lock);
+    ++report.pauses;
+}
+
+void CueStream::resume()
+{
+    const qint64 t0 = Now();
+    sink->resume();
+    const qint64 t1 = Now();
+    isPaused = false;
+    // Idle again only a while after this.
+    lastSound = t1;
+    {
+        std::lock_guard guard(lock);
+        report.resumeNs = t1 - t0;
+    }
+    feeder->start();
+    setRunning(true);
+    feed();
 }
 
 qint64 CueStream::writeSilence(qint64 bytes)
@@ -202,8 +229,8 @@ void CueStream::feed()
 {
     if (!sink)
         return;
-    // A stream the server dropped: closed, to be opened again with the next
-    // round.
+    // A stream the server dropped: closed, to be opened again by the next
+    // cue or round.
     if (sink->state() == QAudio::StoppedState) {
         close();
         return;
@@ -216,15 +243,24 @@ void CueStream::feed()
         isReady = true;
         lastSound = now;
     }
+    bool took = false, stale = false;
+    QString path;
     {
         std::lock_guard guard(lock);
         if (asked != taken) {
             taken = asked;
-            playing = wanted;
+            took = true;
+            path = wantedPath;
             due = wantedDue;
-            position = 0;
-            started = false;
+            stale = now - wantedAt > StaleNs;
         }
+    }
+    if (took) {
+        // A cue that waited for a stream longer than it can matter is given
+        // up; a stop is taken however late.
+        playing = stale || path.isEmpty() ? nullptr : cueOf(path);
+        position = 0;
+        started = false;
     }
     // When a sample written now is heard: after what is queued ahead of it.
     qint64 queuedNs = std::max<qint64>(0, bytesToNs(written) - processedUs * 1000);
@@ -273,8 +309,18 @@ void CueStream::feed()
             return;
         room -= n;
     }
-    // Idle from the moment it plays in real time: a stream still held back
-    // is one a round is waiting for.
-    if (!playing && isReady && now - lastSound > qint64(idleMs) * 1'000'000)
-        close();
+    // Idle from the moment it plays in real time (a stream still held back
+    // is one a round is waiting for) and from the last cue's end. A request
+    // that came meanwhile keeps it going: a paused stream would not see it.
+    if (!playing && isReady && now - lastSound > qint64(idleMs) * 1'000'000) {
+        bool idle = false;
+        {
+            std::lock_guard guard(lock);
+            idle = asked == taken;
+            if (idle)
+                running = false;
+        }
+        if (idle)
+            pause();
+    }
 }

@@ -9,12 +9,18 @@
 // The queue is kept short, so that a cue asked for a few milliseconds ahead
 // can still be placed.
 //
-// The stream is opened when asked (as each round starts) and closes itself
-// once no cue has sounded for a few seconds: an idle program is not woken by
-// its sound. A stream the sound server dropped (the server gone) closes too,
-// and the next opening tries again. The cue files are read in the stream's
-// thread, at each opening and after each cue, and read again only when their
-// size or time changed.
+// The main thread never waits for the stream. It is opened on its own
+// thread as its screen gets ready, so that it plays in real time by the
+// time a round needs it (a fresh stream of some servers is held back at
+// first). Once no cue has sounded for a few seconds it is paused, not
+// closed: an idle program is not woken by its sound, and a cue asked for
+// later (the answer's, however long the player took) resumes it within
+// milliseconds, where a new stream could be held back again. A stream the
+// sound server dropped (the server gone) closes; the next cue or round
+// opens one again, and a cue asked for meanwhile plays once it can, unless
+// its moment is long gone. The cue files are read in the stream's thread,
+// at each opening and after each cue, and read again only when their size
+// or time changed.
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -36,39 +42,43 @@ class CueStream : public QObject {
     Q_OBJECT
 public:
     static constexpr int Rate = 44100;
+    // A cue that could not start this long after it was asked for (no
+    // stream could be had meanwhile) is given up: it belongs to a moment
+    // that has passed, a round gone by.
+    static constexpr qint64 StaleNs = 1'000'000'000;
 
     // Made on the main thread and then moved to its own.
     explicit CueStream(const QStringList& files);
     ~CueStream() override;
 
-    // ---- called on the main thread
-    // Opens the stream unless it is open, and reads the cue files that
-    // changed; returns at once.
-    void Open();
-    // Waits until the stream plays in real time (a fresh stream of some
-    // servers is held back at first), at most `maxMs`; false when there is
-    // no stream to wait for (no sound output) or the time ran out.
-    bool Wait_Ready(int maxMs) const;
-    // The cue of a file as last read; nullptr when it cannot be played.
-    Cue Cue_Of(const QString& path) const;
-    // Plays `cue` (cutting off the one sounding) so that it is heard at
-    // `dueNs` on the monotonic clock, or at once when that has passed;
-    // nullptr only stops what sounds.
-    void Play(Cue cue, qint64 dueNs);
+    // ---- called on the main thread; none of them waits for the stream
+    // Gets the stream ready to play: opens it unless it is open, resumes it
+    // if it is paused, and reads the cue files that changed. Returns at
+    // once; the work is done on the stream's thread.
+    void Ready();
+    // Plays the cue of the file at `path` (cutting off the one sounding) so
+    // that it is heard at `dueNs` on the monotonic clock, or at once when
+    // that has passed; an empty path only stops what sounds. The file is
+    // the one the stream's thread last read: no file is read here. A paused
+    // or closed stream is resumed or opened for it.
+    void Play(const QString& path, qint64 dueNs);
     // Closes the stream and stops the feeding, before the thread ends.
     void Shut();
 
-    // How long without a cue before the stream closes.
+    // How long without a cue before the stream pauses.
     static void Idle_Set(int ms);
 
     // What the stream did, for tests and the benchmark.
     struct Report {
         bool open = false;        // a stream is open now
         bool ready = false;       // and plays in real time
+        bool paused = false;      // and is paused, idle
         int opened = 0;           // how many times a stream was opened
+        int pauses = 0;           // how many times it was paused
         qint64 due = -1;          // the last cue's due time
         qint64 heardAt = -1;      // when its first sample was to be heard, as written
         qint64 writtenAt = -1;    // when its first sample was written
+        qint64 resumeNs = -1;     // how long the last resume took on the stream's thread
     };
     Report Report_Now() const;
 
@@ -79,9 +89,17 @@ private:
     // ---- on the stream's thread
     void open();
     void close();
+    void pause();
+    void resume();
     void feed();
     void readFiles();
+    // A file's cue as last read (read now if it never was); nullptr when it
+    // cannot be played.
+    Cue cueOf(const QString& path);
     qint64 writeSilence(qint64 bytes);
+    // Whether the stream plays, or pauses, or is closed, as the main thread
+    // sees it (under `lock`).
+    void setRunning(bool running);
 
     struct File {
         Cue cue;
@@ -91,19 +109,21 @@ private:
 
     const QStringList files;
 
-    // Shared between the threads.
+    // Shared between the threads, under `lock`.
     mutable std::mutex lock;
-    QHash<QString, File> read;  // the cues as last read, by path
-    Cue wanted;                 // the cue asked for last
+    QString wantedPath;         // the cue asked for last; empty: a stop
     qint64 wantedDue = -1;
+    qint64 wantedAt = 0;        // when it was asked for
     quint64 asked = 0;          // counts the requests
+    bool running = false;       // a stream is open and not paused: it takes requests by itself
+    bool wakePosted = false;    // the stream's thread has been asked to open or resume
     Report report;
     std::atomic<bool> isOpen{false};
     std::atomic<bool> isReady{false};
-    std::atomic<int> opensAsked{0};
-    std::atomic<int> opensDone{0};
+    std::atomic<bool> isPaused{false};
 
     // The stream's thread only.
+    QHash<QString, File> read;  // the cues as last read, by path
     QAudioSink* sink = nullptr;
     QIODevice* out = nullptr;  // the sink's, gone with it
     QTimer* feeder = nullptr;
@@ -114,6 +134,6 @@ private:
     bool started = false;      // its first sample is written
     qint64 written = 0;        // bytes written since the stream opened
     qint64 bufferUs = 0;
-    qint64 lastSound = 0;      // when a cue last ended, or the stream opened
+    qint64 lastSound = 0;      // when a cue last ended, or the stream began to play
     QByteArray silence;
 };

@@ -9,9 +9,11 @@ public:
     virtual ~SoundDevice() = default;
     // Device type, notification, waiting and sharing, set once before use.
     virtual void Prepare() = 0;
-    // A round is about to start, or sound was switched on: load and open
-    // what playing needs and wait here, not at a cue, until it is ready.
-    virtual void Warm() {}
+    // Sound is about to be wanted (the screen has loaded, a round starts,
+    // sound was switched on): get what playing needs ready in the
+    // background, so that the first cue finds it. Returns at once; nothing
+    // of the program ever waits for the sound output.
+    virtual void Ready() {}
     virtual void SetFileName(const QString& path) = 0;
     // When the next "Play" is to be heard, on the monotonic clock in ns
     // (the flash timer's); -1, or a time gone by: at once. A number's tick
@@ -27,8 +29,11 @@ public:
 struct SoundStreamReport {
     bool open = false;     // its stream is open
     bool ready = false;    // and plays in real time
+    bool paused = false;   // and is paused, idle
     int opened = 0;        // how many times it opened a stream
+    int pauses = 0;        // how many times it paused one
     qint64 due = -1;       // when its last cue was due, on the monotonic clock in ns
     qint64 heardAt = -1;   // when that cue's first sample was to be heard, as it was written
     qint64 writtenAt = -1; // when that first sample was written
+    qint64 resumeNs = -1;  // how long its last resume took
 };

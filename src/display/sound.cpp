@@ -4,16 +4,35 @@
 
 #include <QCoreApplication>
 #include <QLibrary>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
 using Create = SoundDevice* (*)(const QStringList*);
+using Report = bool (*)(SoundStreamReport*);
+using Idle = void (*)(int);
 
+class LazyDevice;
+
+// The audio library, loaded once for the process. Loading it (Qt
+// Multimedia and the sound system's client with it) takes several
+// milliseconds, so it is loaded on a thread of the pool: the screen that
+// asked goes on at once, and a round that runs while sound is switched on
+// keeps its time. The devices that asked meanwhile are told, on the main
+// thread, when it is there.
 struct Library {
+    enum class State { Untried, Loading, Done };
     QString path;
     QLibrary library;
+    State state = State::Untried;
     Create create = nullptr;
-    bool tried = false;
+    Report report = nullptr;
+    Idle idle = nullptr;
+    int idleMs = -1;  // asked for before the library was there
+    std::vector<LazyDevice*> waiting;
 };
 
 Library& audio()
@@ -22,34 +41,57 @@ Library& audio()
     return l;
 }
 
-// The library's entry point, loaded on the first call; nullptr when it is
-// not there or not usable, which means silence.
-Create creator()
+void Library_Loaded();
+
+// Starts loading the library unless it is loaded or loading.
+void Library_Request()
 {
     Library& l = audio();
-    if (!l.tried) {
-        l.tried = true;
-        l.library.setFileName(l.path.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/kelvora-audio")
-                                               : l.path);
-        l.create = reinterpret_cast<Create>(l.library.resolve("Kelvora_CreateSoundDevice"));
-    }
-    return l.create;
+    if (l.state != Library::State::Untried)
+        return;
+    l.state = Library::State::Loading;
+    l.library.setFileName(l.path.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/kelvora-audio")
+                                           : l.path);
+    // The pool's threads are waited for as the application ends, so a load
+    // under way never outlives it.
+    QThreadPool::globalInstance()->start([] {
+        audio().library.load();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { Library_Loaded(); }, Qt::QueuedConnection);
+    });
 }
 
 // Takes the commands as they come and hands them to the real device once
-// there is one; until then they concern a device with nothing open. The
-// real device comes with Warm (a round starts, or sound is switched on),
-// never with a cue: loading it inside a number's tick would delay the
-// number.
+// there is one. Until then they concern a device with nothing open, but
+// for the last cue asked for, which plays when the device comes. The real
+// device comes with Ready (the screen loads, a round starts, sound is
+// switched on), never with a cue: loading it inside a number's tick would
+// delay the number.
 class LazyDevice : public SoundDevice {
 public:
+    ~LazyDevice() override
+    {
+        auto& waiting = audio().waiting;
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+    }
+
     void Prepare() override { prepared = true; }
 
-    void Warm() override
+    void Ready() override
     {
-        load();
-        if (real)
-            real->Warm();
+        if (real) {
+            real->Ready();
+            return;
+        }
+        if (!prepared)
+            return;
+        Library& l = audio();
+        if (l.state == Library::State::Done) {
+            Arrive();
+            return;
+        }
+        if (std::find(l.waiting.begin(), l.waiting.end(), this) == l.waiting.end())
+            l.waiting.push_back(this);
+        Library_Request();
     }
 
     void SetFileName(const QString& path) override
@@ -61,35 +103,70 @@ public:
 
     void SetDue(qint64 ns) override
     {
+        due = ns;
         if (real)
             real->SetDue(ns);
     }
 
     void Command(const QString& command) override
     {
-        if (real)
+        if (real) {
             real->Command(command);
-    }
-
-private:
-    void load()
-    {
-        if (real || !prepared)
-            return;
-        if (Create create = creator()) {
-            QStringList cues;
-            for (const QString& name : SE_Names())
-                cues << SE_Path(name);
-            real.reset(create(&cues));
-            real->Prepare();
-            real->SetFileName(file);
+        } else if (command == QLatin1String("Close")) {
+            pending.clear();
+        } else if (command == QLatin1String("Open")) {
+            opened = file;
+        } else if (command == QLatin1String("Play")) {
+            pending = opened;
+            pendingDue = due;
         }
     }
 
+    // The library is there (or could not be loaded): the real device is
+    // made, gets ready, and plays the cue asked for meanwhile.
+    void Arrive()
+    {
+        Library& l = audio();
+        if (real || !l.create)
+            return;
+        QStringList cues;
+        for (const QString& name : SE_Names())
+            cues << SE_Path(name);
+        real.reset(l.create(&cues));
+        real->Prepare();
+        real->Ready();
+        if (!pending.isEmpty()) {
+            real->SetFileName(pending);
+            real->Command(QStringLiteral("Open"));
+            real->SetDue(pendingDue);
+            real->Command(QStringLiteral("Play"));
+            pending.clear();
+        }
+        real->SetFileName(file);
+    }
+
+private:
     bool prepared = false;
     QString file;
+    QString opened;         // the file opened last, before the device came
+    QString pending;        // the cue asked for meanwhile
+    qint64 due = -1, pendingDue = -1;
     std::unique_ptr<SoundDevice> real;
 };
+
+void Library_Loaded()
+{
+    Library& l = audio();
+    l.state = Library::State::Done;
+    l.create = reinterpret_cast<Create>(l.library.resolve("Kelvora_CreateSoundDevice"));
+    l.report = reinterpret_cast<Report>(l.library.resolve("Kelvora_LastStream"));
+    l.idle = reinterpret_cast<Idle>(l.library.resolve("Kelvora_SetIdleMs"));
+    if (l.idle && l.idleMs >= 0)
+        l.idle(l.idleMs);
+    const std::vector<LazyDevice*> waiting = std::exchange(l.waiting, {});
+    for (LazyDevice* device : waiting)
+        device->Arrive();
+}
 
 } // namespace
 
@@ -105,21 +182,21 @@ void Sound_UseLibrary(const QString& path)
 
 bool Sound_Loaded()
 {
-    return audio().library.isLoaded();
+    return audio().state == Library::State::Done && audio().library.isLoaded();
 }
 
 bool Sound_LastStream(SoundStreamReport* into)
 {
-    using Report = bool (*)(SoundStreamReport*);
-    const auto report = Sound_Loaded() ? reinterpret_cast<Report>(audio().library.resolve("Kelvora_LastStream")) : nullptr;
-    return report && report(into);
+    const Library& l = audio();
+    return l.state == Library::State::Done && l.report && l.report(into);
 }
 
 void Sound_SetIdle(int ms)
 {
-    using Idle = void (*)(int);
-    if (const auto idle = creator() ? reinterpret_cast<Idle>(audio().library.resolve("Kelvora_SetIdleMs")) : nullptr)
-        idle(ms);
+    Library& l = audio();
+    l.idleMs = ms;
+    if (l.idle)
+        l.idle(ms);
 }
 
 const QStringList& SE_Names()

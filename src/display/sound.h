@@ -6,20 +6,20 @@
 #include <QStringList>
 #include <memory>
 
-// A device that plays through the program's audio library, loaded when a
-// round is about to sound or sound is switched on (Warm), and not before:
-// with sound off it is never loaded. Without the library, a
-// sound output or a cue file the device is simply silent; it never waits
-// but for Warm, and never reports.
+// A device that plays through the program's audio library, loaded in the
+// background when sound is first about to be wanted (Ready) and not before:
+// with sound off it is never loaded. Without the library, a sound output or
+// a cue file the device is simply silent; it never waits and never reports.
 std::unique_ptr<SoundDevice> Sound_CreateReal(const QString& owner);
 // The audio library: "kelvora-audio" beside the program, unless a test or
 // benchmark points elsewhere (the path without its suffix).
 void Sound_UseLibrary(const QString& path);
-// Whether the audio library has been loaded in this process.
+// Whether the audio library has been loaded in this process (and the
+// devices that asked for it were told).
 bool Sound_Loaded();
 // What the library's device made last is doing (false: no library or no
-// device yet), and how long a stream stays open without a cue: for tests
-// and the benchmark.
+// device yet), and how long a stream plays on without a cue before it
+// pauses: for tests and the benchmark.
 bool Sound_LastStream(SoundStreamReport* into);
 void Sound_SetIdle(int ms);
 

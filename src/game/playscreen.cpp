@@ -47,6 +47,9 @@ QLabel* PlayScreen::Label1_Create(qreal pointSize)
 void PlayScreen::SE_Preparation()
 {
     MMControl1->Prepare();
+    // The output is got ready now, in the background, so that it plays in
+    // real time by the time the player presses START.
+    SE_Ready();
 }
 
 void PlayScreen::SE_Play(const QString& name)
@@ -64,7 +67,7 @@ void PlayScreen::SE_Play(const QString& name)
 void PlayScreen::SE_Ready()
 {
     if (Module1::Settings.SoundOff == FlagFalse)
-        MMControl1->Warm();
+        MMControl1->Ready();
 }
 
 void PlayScreen::SE_Close()
@@ -103,11 +106,11 @@ void PlayScreen::Timer1_Stop()
 
 void PlayScreen::Timer1_Enable()
 {
-    // The sound is made ready now, before the first number wants it: loaded
-    // with the first round, not with the screen, so that a screen open
-    // between rounds holds no more than it did.
-    if (!Timer1->isActive() && Module1::Settings.SoundOff == FlagFalse)
-        MMControl1->Warm();
+    // A stream paused since the last cue resumes now, an interval before
+    // the first number wants it, and one the sound server dropped is opened
+    // again; neither is waited for.
+    if (!Timer1->isActive())
+        SE_Ready();
     Handover->Start(Flag_IsTrue(Module1::Settings.MaxDisplay));
 }
 

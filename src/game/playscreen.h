@@ -33,11 +33,14 @@ public:
     SharedMenu Menus;
     std::unique_ptr<SoundDevice> MMControl1;
 
-    // Sound cues: prepare the device, play a cue, close the device.
+    // Sound cues: prepare the device (and get its output ready), play a
+    // cue, close the device.
     void SE_Preparation();
     void SE_Play(const QString& name) override;
     void SE_Close();
-    // Sound was switched on: the device gets ready now, not at a cue.
+    // Unless sound is off, the device gets its output ready in the
+    // background, so that the next cue finds it: at load, at a round's
+    // start, and when sound is switched on. Never waits.
     void SE_Ready();
 
     // RoundScreen
