@@ -8,11 +8,19 @@
 //     numbers included (targets: median within ±3 ms, p99 within ±8 ms);
 //   - no tick lost or cut short in the rounds at 100 ms;
 //   - the first round of freshly started processes at 100 ms: 15 of 15
-//     ticks heard;
+//     ticks heard, the first number one interval after START, and START
+//     itself short;
+//   - the same in fresh processes on a server of their own that nobody
+//     records, which holds a new stream back: how many ticks went to a
+//     stream not yet playing, and the first number still on time;
 //   - the right and wrong cues whole while the main thread is stalled for
 //     50 ms right after them;
+//   - the answer's cue after the player waited in the answer box, from at
+//     once to a minute (the stream paused meanwhile): heard, and how soon
+//     after Enter; and how long resuming the paused stream took;
+//   - the sound switched on in a fresh process: how long the switch takes;
 //   - the program idle on the training screen after a round with sound,
-//     once its stream has closed: wake-ups and CPU time over 10 s, against
+//     once its stream has paused: wake-ups and CPU time over 10 s, against
 //     a bare Qt window.
 // A configuration of rounds that missed while the machine's host took more
 // than Bench_StealDisturbedMs of processor time from it is measured again,
@@ -24,19 +32,23 @@
 #include "kit.h"
 #include "app/program.h"
 #include "core/desktop.h"
+#include "core/menu.h"
 #include "core/module1.h"
 #include "display/flashtimer.h"
 #include "display/form7.h"
 #include "display/sound.h"
 #include "game/form1.h"
+#include "game/form5.h"
 #include "support/soundserver.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -46,6 +58,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -136,8 +149,8 @@ struct RoundTimes {
 };
 
 // One round of 15 one-digit numbers on the training screen; the numbers'
-// onsets.
-RoundTimes playRound(Form1* f, int periodMs)
+// onsets. `pressed` runs right after START has returned.
+RoundTimes playRound(Form1* f, int periodMs, const std::function<void()>& pressed = {})
 {
     RoundTimes r;
     QEventLoop loop;
@@ -154,6 +167,8 @@ RoundTimes playRound(Form1* f, int periodMs)
     f->Combo2->setCurrentText(QStringLiteral("15"));
     f->Combo3->setCurrentText(QString::number(periodMs / 1000.0, 'f', 1));
     f->Command1_Click();
+    if (pressed)
+        pressed();
     QTimer::singleShot(periodMs * 20 + 4000, &loop, &QEventLoop::quit);  // never hang
     loop.exec();
     QObject::disconnect(conn);
@@ -247,21 +262,95 @@ void printOffsets(const char* what, const Heard& h, bool counted)
     }
 }
 
+// The stream's report now; all false when there is none.
+SoundStreamReport streamNow()
+{
+    SoundStreamReport r;
+    Sound_LastStream(&r);
+    return r;
+}
+
+// Lets the event loop run until the playing screen's stream plays in real
+// time, at most `ms`; whether it does.
+bool waitReady(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!(streamNow().open && streamNow().ready)) {
+        if (t.elapsed() > ms)
+            return false;
+        waitMs(10);
+    }
+    return true;
+}
+
 // ---- children
 
 // A fresh process: opens the training screen and at once plays a round at
-// 100 ms; prints the onsets.
-int childFirstRound()
+// 100 ms. Prints how long START took (ms), the time it was pressed, how many
+// of the ticks were asked of a stream not yet playing in real time, and
+// then the onsets. With --own-server it first starts a sound server of its
+// own, which nobody records.
+int childFirstRound(bool ownServer, int pauseMs)
 {
+    std::unique_ptr<SoundServer> own;
+    if (ownServer) {
+        own = std::make_unique<SoundServer>();
+        if (!own->Start())
+            return 1;
+    }
     QTemporaryDir dir;
     prepareWithCues(dir);
     QuietDesktop desktop(Desktop::Reply::Yes);
     Desktop_Install(&desktop);
     Form1* f = Screen_Get<Form1>();
     f->show();
-    const RoundTimes r = playRound(f, 100);
+    if (pauseMs > 0)
+        waitMs(pauseMs);
+    int early = 0;
+    const auto lead = QObject::connect(f->Timer1, &FlashTimer::timeout, f, [&] {
+        const SoundStreamReport r = streamNow();
+        early += f->Round.Tick <= f->Round.Count && !(r.open && r.ready);
+    });
+    const qint64 pressed = now();
+    QElapsedTimer press;
+    press.start();
+    const RoundTimes r = playRound(f, 100, [&] { std::printf("%.3f\n", double(press.nsecsElapsed()) / 1e6); });
+    QObject::disconnect(lead);
+    std::printf("%lld\n%d\n", qlonglong(pressed), early);
     for (qint64 t : r.onsets)
         std::printf("%lld\n", qlonglong(t));
+    std::fflush(stdout);
+    Forms_UnloadAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
+
+// A fresh process on the training screen with sound off: switches it on
+// from the menu, as during a round. Prints how long the switch took (ms) and
+// whether the library then came.
+int childSwitch()
+{
+    QTemporaryDir dir;
+    prepareWithCues(dir);
+    Bench_Folder(dir.path());
+    QFile config(dir.filePath(QStringLiteral("Kelvora.config")));
+    if (!config.open(QIODevice::WriteOnly) || config.write("16711680\r\n255\r\n0\r\n#FALSE#\r\n#TRUE#\r\n0\r\n") != 38)
+        return 1;
+    config.close();
+    Module1::Settings.SoundOff = FlagTrue;
+    QuietDesktop desktop(Desktop::Reply::Yes);
+    Desktop_Install(&desktop);
+    Form1* f = Screen_Get<Form1>();
+    f->show();
+    waitMs(300);
+    QElapsedTimer t;
+    t.start();
+    f->Menus.IDMSound->trigger();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    for (int i = 0; i < 300 && !Sound_Loaded(); ++i)
+        waitMs(10);
+    std::printf("%.3f %d\n", ms, int(Sound_Loaded()));
     std::fflush(stdout);
     Forms_UnloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -296,10 +385,15 @@ Use processUse()
 }
 
 // Idle on the training screen after a round with sound, once the stream
-// has closed (or, with --bare, a bare window): prints "<cpu ms> <switches>"
-// over 10 s.
+// has paused (or, with --bare, a bare window): prints "<cpu ms> <switches>"
+// over 10 s. On a server of its own that, as a desktop's does, suspends a
+// sink no stream plays on: a paused stream's client is woken for its timing
+// while its sink runs (the recorded one of the benchmark never rests).
 int childIdle(bool bare)
 {
+    SoundServer own;
+    if (!bare && !own.Start(true))
+        return 1;
     QTemporaryDir dir;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<QuietDesktop> desktop;
@@ -314,10 +408,15 @@ int childIdle(bool bare)
         Desktop_Install(desktop.get());
         Form1* f = Screen_Get<Form1>();
         f->show();
+        waitReady(3000);
         playRound(f, 100);
         f->SE_Play(QStringLiteral("hit"));
-        // The stream closes after a few seconds without a cue.
+        // The stream pauses a few seconds after the last cue, and its sink
+        // is suspended a few seconds after that.
         waitMs(6500);
+        if (!streamNow().paused)
+            return 1;
+        waitMs(6000);
     }
     const Use before = processUse();
     waitMs(10000);
@@ -336,33 +435,20 @@ QByteArray runChild(const QStringList& args, int timeoutMs)
     return p.readAllStandardOutput();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+QList<qint64> numbersOf(const QByteArray& out)
 {
-    // The children's parts: a fresh process's first round, and idling.
-    if (argc > 1 && QByteArray(argv[1]) == "--first-round") {
-        QApplication app(argc, argv);
-        return childFirstRound();
-    }
-    if (argc > 1 && QByteArray(argv[1]).startsWith("--idle")) {
-        QApplication app(argc, argv);
-        return childIdle(QByteArray(argv[1]) == "--idle-bare");
-    }
+    QList<qint64> values;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            values << line.trimmed().toLongLong();
+    return values;
+}
 
-    SoundServer server;
-    const bool serving = server.Start();
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    prepareWithCues(dir);
-    QuietDesktop desktop(Desktop::Reply::Yes);
-    Desktop_Install(&desktop);
+// ---- the parts of the benchmark
 
-    Form1* training = Screen_Get<Form1>();
-    training->show();
-    training->MMControl1->Ready();
-
-    // The call itself, as each number tick makes it.
+// The call itself, as each number tick makes it.
+void measureCall(Form1* training)
+{
     std::vector<double> calls;
     for (int i = 0; i < 400; ++i) {
         QElapsedTimer t;
@@ -373,36 +459,29 @@ int main(int argc, char** argv)
     }
     report("SE_Play(\"clock\") call, median", Bench_Quantile(calls, 0.5), "ms", 0, 0.2);
     report("SE_Play(\"clock\") call, p99", Bench_Quantile(calls, 0.99), "ms", 0, 1.0);
+}
 
-    MonitorRecording rec;
-    if (!serving || !rec.Start()) {
-        std::printf("no sound server of its own could be started (pulseaudio and parec are needed): the rest is skipped\n");
-        Forms_UnloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return allWithin ? 0 : 1;
-    }
-    const qint64 clockSpan = cueShape(QStringLiteral("clock")).span;
-    waitMs(500);
+// Every number's tick against the number, in each configuration.
+struct TickConfig {
+    const char* name;
+    bool display;
+    int periodMs;
+    int rounds;
+};
+const TickConfig TickConfigs[] = {{"label, 100 ms", false, 100, 10}, {"full-screen display, 100 ms", true, 100, 10},
+                                  {"label, 1000 ms", false, 1000, 3}, {"full-screen display, 1000 ms", true, 1000, 3}};
 
-    // Every number's tick against the number.
-    struct Config {
-        const char* name;
-        bool display;
-        int periodMs;
-        int rounds;
-    };
-    const Config configs[] = {{"label, 100 ms", false, 100, 10}, {"full-screen display, 100 ms", true, 100, 10},
-                              {"label, 1000 ms", false, 1000, 3}, {"full-screen display, 1000 ms", true, 1000, 3}};
-    // A configuration that missed while the host took processor time from
-    // the machine is measured again, as the timing benchmarks do.
-    struct Decided {
-        const Config* config;
-        std::vector<RoundTimes> rounds;
-        double stolenMs;
-        int attempt;
-    };
-    std::vector<Decided> decided;
-    for (const Config& c : configs) {
+struct TickRounds {
+    const TickConfig* config;
+    std::vector<RoundTimes> rounds;
+    double stolenMs;
+    int attempt;
+};
+
+std::vector<TickRounds> measureTicks(Form1* training, const MonitorRecording& rec, qint64 clockSpan)
+{
+    std::vector<TickRounds> decided;
+    for (const TickConfig& c : TickConfigs) {
         Module1::Settings.MaxDisplay = c.display ? FlagTrue : FlagFalse;
         Module1::Settings.MaxFontSize = 300;
         for (int attempt = 1;; ++attempt) {
@@ -429,27 +508,306 @@ int main(int argc, char** argv)
         }
     }
     Module1::Settings.MaxDisplay = FlagFalse;
+    return decided;
+}
 
-    // The right and wrong cues, the main thread stalled for 50 ms right after.
-    std::vector<std::pair<QString, qint64>> stalled;
+void printTicks(const std::vector<TickRounds>& decided, const MonitorRecording& rec, qint64 clockSpan)
+{
+    for (const TickRounds& d : decided) {
+        Heard h;
+        for (const RoundTimes& r : d.rounds)
+            match(rec, r.onsets, d.config->periodMs, clockSpan, h);
+        printOffsets(d.config->name, h, d.config->periodMs == 100);
+        std::printf("   the host took %.0f ms of processor time from this machine in these rounds%s\n", d.stolenMs,
+                    d.attempt > 1 ? qPrintable(QStringLiteral(" (attempt %1)").arg(d.attempt)) : "");
+    }
+}
+
+// A cue asked for at a moment, and which.
+struct Asked {
+    QString name;
+    qint64 at;
+    QString what;  // how it came to be asked, for the report
+};
+
+// The first sound from `asked` on, merged over the cue's length (a cue may
+// rest between its notes): its first sample's time and its length in ms.
+std::optional<std::pair<qint64, double>> heardFrom(const MonitorRecording& rec, const QString& name, qint64 asked,
+                                                   MonitorRecording::Sound* whole = nullptr)
+{
+    const CueShape shape = cueShape(name);
+    const qint64 window = shape.span * 1'000'000'000 / Rate + 500'000'000;
+    std::optional<MonitorRecording::Sound> found;
+    for (const MonitorRecording::Sound& p : rec.Sounds(asked, asked + window))
+        if (rec.TimeOf(p.first) >= asked - 5'000'000 && rec.TimeOf(p.first) < asked + window) {
+            if (!found)
+                found = p;
+            else if (rec.TimeOf(p.first) - rec.TimeOf(found->first) < shape.span * 1'000'000'000 / Rate + 5'000'000)
+                found->last = p.last;
+        }
+    if (!found)
+        return std::nullopt;
+    if (whole)
+        *whole = *found;
+    return std::make_pair(rec.TimeOf(found->first), double(found->last - found->first) * 1000.0 / Rate);
+}
+
+// The right and wrong cues, the main thread stalled for 50 ms right after.
+std::vector<Asked> measureStalled(Form1* training)
+{
+    std::vector<Asked> stalled;
     for (const char* name : {"hit", "miss", "hit", "miss"}) {
         const qint64 asked = now();
         training->SE_Play(QString::fromLatin1(name));
         QThread::msleep(50);
-        stalled.push_back({QString::fromLatin1(name), asked});
+        stalled.push_back({QString::fromLatin1(name), asked, {}});
         waitMs(2500);
     }
+    return stalled;
+}
 
-    // Fresh processes, each playing its first round at once.
-    std::vector<std::vector<qint64>> firsts;
-    for (int i = 0; i < 3; ++i) {
-        std::vector<qint64> onsets;
-        for (const QByteArray& line : runChild({QStringLiteral("--first-round")}, 20000).split('\n'))
-            if (!line.trimmed().isEmpty())
-                onsets.push_back(line.trimmed().toLongLong());
-        firsts.push_back(onsets);
+void printStalled(const std::vector<Asked>& stalled, const MonitorRecording& rec)
+{
+    // Whole, with no gap beyond the file's own rests.
+    for (const Asked& a : stalled) {
+        const CueShape shape = cueShape(a.name);
+        MonitorRecording::Sound whole{};
+        const auto heard = heardFrom(rec, a.name, a.at, &whole);
+        char what[96];
+        std::snprintf(what, sizeof what, "\"%s\" with the main thread stalled 50 ms, its length", qPrintable(a.name));
+        report(what, heard ? heard->second : NAN, "ms", double(shape.span - Rate / 500) * 1000.0 / Rate,
+               double(shape.span + Rate / 500) * 1000.0 / Rate);
+        if (heard) {
+            std::snprintf(what, sizeof what, "   its longest digital silence beyond the file's own");
+            report(what, double(std::max<qint64>(0, rec.LongestZeros(whole) - shape.zeros)) * 1000.0 / Rate, "ms", 0, 1);
+        }
+    }
+}
+
+// The answer's cue after the player waited in the answer box: a round of
+// one number at each interval, answered (right, then wrong, in turn) after
+// the wait; the time of Enter.
+struct LateAnswer {
+    int periodMs, waitMs;
+    Asked enter;
+    bool paused;  // the stream had paused when Enter was pressed
+    SoundStreamReport after;
+};
+
+std::vector<LateAnswer> measureLateAnswers(Form1* training)
+{
+    struct Case {
+        int periodMs, waitMs;
+    };
+    const Case cases[] = {{1000, 500}, {1000, 4000}, {1000, 10000}, {1000, 60000},
+                          {100, 500},  {100, 10000}, {2000, 500},   {2000, 10000}};
+    std::vector<LateAnswer> answers;
+    bool right = true;
+    for (const Case& c : cases) {
+        LateAnswer a{c.periodMs, c.waitMs, {}, false, {}};
+        QTimer poll;
+        bool typed = false;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<Form5*>(QApplication::activeModalWidget());
+            if (!d || typed)
+                return;
+            typed = true;
+            QTimer::singleShot(c.waitMs, Qt::PreciseTimer, d, [&, d] {
+                a.paused = streamNow().paused;
+                d->Text1->setText(QString::number(training->Round.Total + (right ? 0 : 1)));
+                a.enter = {right ? QStringLiteral("hit") : QStringLiteral("miss"), now(), {}};
+                d->Text1_KeyPress(Qt::Key_Return, QStringLiteral("\r"));
+            });
+        });
+        poll.start();
+        training->Combo1->setCurrentText(QStringLiteral("1"));
+        training->Combo2->setCurrentText(QStringLiteral("1"));
+        training->Combo3->setCurrentText(QString::number(c.periodMs / 1000.0, 'f', 1));
+        training->Command1_Click();
+        QElapsedTimer t;
+        t.start();
+        while (training->Playing == FlagTrue && t.elapsed() < c.waitMs + 3 * c.periodMs + 5000)
+            waitMs(20);
+        poll.stop();
+        waitMs(1000);
+        a.after = streamNow();
+        answers.push_back(a);
+        right = !right;
+    }
+    return answers;
+}
+
+void printLateAnswers(const std::vector<LateAnswer>& answers, const MonitorRecording& rec)
+{
+    std::printf("the answer's cue after waiting in the answer box (a round of one number), from Enter to its first\n"
+                "   sample at the sink:\n");
+    std::vector<double> atOnce, late;
+    for (const LateAnswer& a : answers) {
+        const auto heard = a.enter.at > 0 ? heardFrom(rec, a.enter.name, a.enter.at) : std::nullopt;
+        const double after = heard ? double(heard->first - a.enter.at) / 1e6 : NAN;
+        char what[120];
+        std::snprintf(what, sizeof what, "   \"%s\", round at %d ms, %.1f s in the box (stream %s), heard after Enter",
+                      qPrintable(a.enter.name), a.periodMs, a.waitMs / 1000.0, a.paused ? "paused" : "playing");
+        report(what, after, "ms", 0, 60);
+        (a.paused ? late : atOnce).push_back(after);
+    }
+    const auto paused = std::count_if(answers.begin(), answers.end(), [](const LateAnswer& a) { return a.paused; });
+    std::printf("   the stream had paused before Enter in %lld of %zu; the last resume took %.3f ms on its thread\n",
+                qlonglong(paused), answers.size(), answers.empty() ? NAN : double(answers.back().after.resumeNs) / 1e6);
+    if (!atOnce.empty() && !late.empty())
+        std::printf("   from a paused stream the cue came a median %.3f ms later than from a playing one\n",
+                    Bench_Quantile(late, 0.5) - Bench_Quantile(atOnce, 0.5));
+}
+
+// Fresh processes, each playing its first round at once: on the recorded
+// server, and on a server of their own that nobody records.
+struct FreshRound {
+    bool ownServer = false;
+    int pauseMs = 0;        // how long the player looked at the screen before START
+    double startMs = NAN;   // how long START took
+    qint64 pressed = -1;    // when it was pressed
+    int early = -1;         // ticks asked of a stream not yet playing in real time
+    std::vector<qint64> onsets;
+};
+
+std::vector<FreshRound> measureFreshRounds()
+{
+    std::vector<FreshRound> fresh;
+    const std::pair<bool, int> kinds[] = {{false, 0}, {false, 0}, {false, 0}, {true, 0},
+                                          {true, 0},  {true, 0},  {true, 3000}, {true, 3000}, {true, 3000}};
+    for (const auto& [own, pauseMs] : kinds) {
+        QStringList args{QStringLiteral("--first-round")};
+        if (own)
+            args << QStringLiteral("--own-server") << QString::number(pauseMs);
+        const QByteArray out = runChild(args, 20000);
+        FreshRound f;
+        f.ownServer = own;
+        f.pauseMs = pauseMs;
+        const QList<QByteArray> lines = out.split('\n');
+        if (lines.size() > 3) {
+            f.startMs = lines[0].toDouble();
+            f.pressed = lines[1].toLongLong();
+            f.early = lines[2].toInt();
+            for (qint64 t : numbersOf(lines.mid(3).join('\n')))
+                f.onsets.push_back(t);
+        }
+        fresh.push_back(f);
         waitMs(300);
     }
+    return fresh;
+}
+
+void printFreshRounds(const std::vector<FreshRound>& fresh, const MonitorRecording& rec, qint64 clockSpan)
+{
+    int n = 0;
+    for (const FreshRound& f : fresh) {
+        ++n;
+        char what[120];
+        const QString where = !f.ownServer ? QStringLiteral("recorded")
+                            : QStringLiteral("on a server nobody records, START after %1 s").arg(f.pauseMs / 1000.0);
+        std::snprintf(what, sizeof what, "fresh process %d (%s): START, the call", n, qPrintable(where));
+        report(what, f.startMs, "ms", 0, 20);
+        std::snprintf(what, sizeof what, "   its first number after START, less one interval");
+        report(what, f.onsets.empty() ? NAN : double(f.onsets.front() - f.pressed) / 1e6 - 100, "ms", -2, 20);
+        if (f.ownServer) {
+            std::printf("   %-55s %9d of 15 (a stream the server held back: late or missing)\n",
+                        "ticks asked before its stream played in real time", f.early);
+            continue;
+        }
+        Heard h;
+        match(rec, f.onsets, 100, clockSpan, h);
+        std::snprintf(what, sizeof what, "   its first round at 100 ms, ticks heard");
+        report(what, double(h.offsets.size()), "of 15", 15, 15);
+        if (!h.offsets.empty())
+            std::printf("   its ticks after their numbers: median %.3f ms, most %.3f ms\n", Bench_Quantile(h.offsets, 0.5),
+                        *std::max_element(h.offsets.begin(), h.offsets.end()));
+    }
+}
+
+// The sound switched on in fresh processes, the library not loaded yet.
+void measureSwitch()
+{
+    std::vector<double> ms;
+    bool loaded = true;
+    for (int i = 0; i < 3; ++i) {
+        const QList<QByteArray> out = runChild({QStringLiteral("--switch")}, 20000).trimmed().split(' ');
+        if (out.size() == 2) {
+            ms.push_back(out[0].toDouble());
+            loaded = loaded && out[1] == "1";
+        } else {
+            loaded = false;
+        }
+    }
+    report("sound switched on in a fresh process: the switch, most of 3", ms.empty() ? NAN : *std::max_element(ms.begin(), ms.end()),
+           "ms", 0, 5);
+    report("   the audio library came after it", loaded ? 1 : 0, "", 1, 1);
+}
+
+// Idle, the program against a bare window.
+void measureIdle()
+{
+    const QList<QByteArray> idle = runChild({QStringLiteral("--idle")}, 60000).trimmed().split(' ');
+    const QList<QByteArray> bare = runChild({QStringLiteral("--idle-bare")}, 20000).trimmed().split(' ');
+    if (idle.size() == 2 && bare.size() == 2) {
+        std::printf("idle 10 s on the training screen after a round with sound, its stream paused and its sink\n"
+                    "   suspended by the server: %.1f ms of CPU, %ld context switches; a bare window: %.1f ms, %ld\n",
+                    idle[0].toDouble(), idle[1].toLong(), bare[0].toDouble(), bare[1].toLong());
+        report("idle: wake-ups per second beyond a bare window's", (idle[1].toDouble() - bare[1].toDouble()) / 10, "/s", 0, 1);
+        report("idle: CPU time beyond a bare window's, share of 10 s", (idle[0].toDouble() - bare[0].toDouble()) / 100.0, "%", 0, 1);
+    } else {
+        report("idle: measured (the stream paused)", NAN, "", 0, 0);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The children's parts: a fresh process's first round, the switch, and
+    // idling.
+    const QByteArray part = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (part == "--first-round") {
+        QApplication app(argc, argv);
+        const bool own = argc > 2 && QByteArray(argv[2]) == "--own-server";
+        return childFirstRound(own, own && argc > 3 ? QByteArray(argv[3]).toInt() : 0);
+    }
+    if (part == "--switch") {
+        QApplication app(argc, argv);
+        return childSwitch();
+    }
+    if (part.startsWith("--idle")) {
+        QApplication app(argc, argv);
+        return childIdle(part == "--idle-bare");
+    }
+
+    SoundServer server;
+    const bool serving = server.Start();
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    prepareWithCues(dir);
+    QuietDesktop desktop(Desktop::Reply::Yes);
+    Desktop_Install(&desktop);
+
+    Form1* training = Screen_Get<Form1>();
+    training->show();
+    waitReady(3000);
+    measureCall(training);
+
+    MonitorRecording rec;
+    if (!serving || !rec.Start()) {
+        std::printf("no sound server of its own could be started (pulseaudio and parec are needed): the rest is skipped\n");
+        Forms_UnloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return allWithin ? 0 : 1;
+    }
+    const qint64 clockSpan = cueShape(QStringLiteral("clock")).span;
+    waitMs(500);
+
+    const std::vector<TickRounds> ticks = measureTicks(training, rec, clockSpan);
+    const std::vector<Asked> stalled = measureStalled(training);
+    const std::vector<LateAnswer> answers = measureLateAnswers(training);
+    const std::vector<FreshRound> fresh = measureFreshRounds();
     waitMs(300);
 
     const double steadiness = rec.Steadiness();
@@ -459,65 +817,14 @@ int main(int argc, char** argv)
                 "   clock cue, which rises from its first sample, is timed to within one sample of the line.\n",
                 steadiness, rec.ReadDelay());
     report("the recording's line, moved from one second to the next", steadiness, "ms", 0, 1);
-
-    for (const Decided& d : decided) {
-        Heard h;
-        for (const RoundTimes& r : d.rounds)
-            match(rec, r.onsets, d.config->periodMs, clockSpan, h);
-        printOffsets(d.config->name, h, d.config->periodMs == 100);
-        std::printf("   the host took %.0f ms of processor time from this machine in these rounds%s\n", d.stolenMs,
-                    d.attempt > 1 ? qPrintable(QStringLiteral(" (attempt %1)").arg(d.attempt)) : "");
-    }
-
-    // A fresh process's first round.
-    for (std::size_t i = 0; i < firsts.size(); ++i) {
-        Heard h;
-        match(rec, firsts[i], 100, clockSpan, h);
-        char what[96];
-        std::snprintf(what, sizeof what, "first round of fresh process %zu at 100 ms, ticks heard", i + 1);
-        report(what, double(h.offsets.size()), "of 15", 15, 15);
-        if (!h.offsets.empty())
-            std::printf("   its ticks after their numbers: median %.3f ms, most %.3f ms\n", Bench_Quantile(h.offsets, 0.5),
-                        *std::max_element(h.offsets.begin(), h.offsets.end()));
-    }
-
-    // The cues under a stalled main thread: whole, with no gap. A cue may
-    // rest between its notes, so all that sounds within its length counts.
-    for (const auto& [name, asked] : stalled) {
-        const CueShape shape = cueShape(name);
-        const qint64 window = shape.span * 1'000'000'000 / Rate + 200'000'000;
-        const std::vector<MonitorRecording::Sound> parts = rec.Sounds(asked, asked + window);
-        std::optional<MonitorRecording::Sound> whole;
-        for (const MonitorRecording::Sound& p : parts)
-            if (rec.TimeOf(p.first) >= asked - 5'000'000 && rec.TimeOf(p.first) < asked + window) {
-                if (!whole)
-                    whole = p;
-                whole->last = p.last;
-            }
-        char what[96];
-        std::snprintf(what, sizeof what, "\"%s\" with the main thread stalled 50 ms, its length", qPrintable(name));
-        report(what, whole ? double(whole->last - whole->first) * 1000.0 / Rate : NAN, "ms",
-               double(shape.span - Rate / 500) * 1000.0 / Rate, double(shape.span + Rate / 500) * 1000.0 / Rate);
-        if (whole) {
-            std::snprintf(what, sizeof what, "   its longest digital silence beyond the file's own");
-            report(what, double(std::max<qint64>(0, rec.LongestZeros(*whole) - shape.zeros)) * 1000.0 / Rate, "ms", 0, 1);
-        }
-    }
+    printTicks(ticks, rec, clockSpan);
+    printFreshRounds(fresh, rec, clockSpan);
+    printStalled(stalled, rec);
+    printLateAnswers(answers, rec);
 
     Forms_UnloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
-    // Idle, the program against a bare window.
-    const QList<QByteArray> idle = runChild({QStringLiteral("--idle")}, 40000).trimmed().split(' ');
-    const QList<QByteArray> bare = runChild({QStringLiteral("--idle-bare")}, 20000).trimmed().split(' ');
-    if (idle.size() == 2 && bare.size() == 2) {
-        std::printf("idle 10 s on the training screen after a round with sound: %.1f ms of CPU, %ld context switches;"
-                    " a bare window: %.1f ms, %ld\n",
-                    idle[0].toDouble(), idle[1].toLong(), bare[0].toDouble(), bare[1].toLong());
-        report("idle: wake-ups per second beyond a bare window's", (idle[1].toDouble() - bare[1].toDouble()) / 10, "/s", 0, 1);
-        report("idle: CPU time beyond a bare window's, share of 10 s", (idle[0].toDouble() - bare[0].toDouble()) / 100.0, "%", 0, 1);
-    } else {
-        report("idle: measured", NAN, "", 0, 0);
-    }
+    measureSwitch();
+    measureIdle();
     return allWithin ? 0 : 1;
 }

@@ -10,9 +10,11 @@
 //     or the bare timer missed by more than its own grain) is measured
 //     again, at most three times in all;
 //   - the CPU time a round costs;
-//   - start to the first painted selection screen, and resident memory with
-//     the training screen open, as ratios to a bare Qt Widgets window that
-//     shows one line of Japanese (and, for information, to one with none);
+//   - start to the first painted selection screen and its resident memory,
+//     as ratios to a bare Qt Widgets window that shows one line of Japanese
+//     (and, for information, to one with none); the training screen's
+//     memory with its sound ready, against such a window holding an open
+//     audio stream;
 //   - 10,000 rounds of 15 numbers driven through the tick directly: memory
 //     and tick time must stay flat;
 //   - where the time of one number tick goes.
@@ -40,6 +42,7 @@
 #include "display/sound.h"
 #include "game/form1.h"
 #include "rules/round.h"
+#include "support/soundserver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -435,8 +438,9 @@ qint64 startedAt()
 }
 
 // Prints "<ms to the first paint> <resident KiB after it>" once `w` has
-// painted, then ends.
-void reportFirstPaint(QWidget* w, std::function<void()> after = {})
+// painted (and `settled` holds, if given: looked at for at most 3 s), then
+// ends.
+void reportFirstPaint(QWidget* w, std::function<void()> after = {}, std::function<bool()> settled = {})
 {
     struct Filter : QObject {
         std::function<void()> done;
@@ -451,12 +455,17 @@ void reportFirstPaint(QWidget* w, std::function<void()> after = {})
         }
     };
     auto* filter = new Filter;
-    filter->done = [after] {
+    filter->done = [after, settled] {
         const double ms = double(FlashTimer::Now() - startedAt()) / 1e6;
         if (after)
             after();
         // Memory once everything that shows has painted.
-        QTimer::singleShot(200, [ms] {
+        QTimer::singleShot(200, [ms, settled] {
+            for (int i = 0; settled && i < 150 && !settled(); ++i) {
+                QEventLoop wait;
+                QTimer::singleShot(20, &wait, &QEventLoop::quit);
+                wait.exec();
+            }
             std::printf("%.3f %ld\n", ms, Bench_RssKiB());
             std::fflush(stdout);
             QCoreApplication::exit(0);
@@ -465,9 +474,10 @@ void reportFirstPaint(QWidget* w, std::function<void()> after = {})
     w->installEventFilter(filter);
 }
 
-int childKelvora(int argc, char** argv, const QString& folder)
+// What main() does, and then, with `training`, the training screen opened
+// as a player would, measured once its sound plays.
+int childKelvora(int argc, char** argv, const QString& folder, bool training)
 {
-    // What main() does, then the training screen opened as a player would.
     QApplication app(argc, argv);
     App_Prepare();
     Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio"));
@@ -475,7 +485,13 @@ int childKelvora(int argc, char** argv, const QString& folder)
     QtDesktop desktop;
     Desktop_Install(&desktop);
     Form2* selection = Screen_Get<Form2>();
-    reportFirstPaint(selection, [selection] { selection->Command1_Click(); });
+    if (training)
+        reportFirstPaint(selection, [selection] { selection->Command1_Click(); }, [] {
+            SoundStreamReport r;
+            return Sound_LastStream(&r) && r.open && r.ready;
+        });
+    else
+        reportFirstPaint(selection);
     Form_CenterOnDesktop(selection);
     selection->show();
     selection->activateWindow();
@@ -575,11 +591,14 @@ int spin()
 // interleaved, 31 of each. On this VM a fresh process runs in one of two
 // speeds, a third apart, and every step of its start-up with it, so a
 // median of a few can land in either: with 15 of each the ratio came to
-// 0.98-1.24x in runs minutes apart, with 31 to 0.96-1.20x.
+// 0.98-1.24x in runs minutes apart, with 31 to 0.96-1.20x. Memory varies
+// far less: the training screen with its sound playing, against a bare
+// window that holds an open audio stream too, is measured 7 times.
 void measureStartup(const QString& self, const QString& folder)
 {
-    std::vector<double> bareMs, kelvoraMs, bareRss, kelvoraRss, textMs, textRss;
+    std::vector<double> bareMs, kelvoraMs, bareRss, kelvoraRss, textMs, textRss, soundRss, trainingRss;
     const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window");
+    const QString bareSound = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window_sound");
     for (int i = 0; i < 31; ++i) {
         const Child b = runChild(bare, {});
         const Child t = runChild(bare, {QStringLiteral("--text")});
@@ -591,6 +610,10 @@ void measureStartup(const QString& self, const QString& folder)
         textRss.push_back(double(t.rss));
         kelvoraRss.push_back(double(k.rss));
     }
+    for (int i = 0; i < 7; ++i) {
+        soundRss.push_back(double(runChild(bareSound, {QStringLiteral("--text")}).rss));
+        trainingRss.push_back(double(runChild(self, {QStringLiteral("--kelvora-training"), folder}).rss));
+    }
     // The yardstick is the bare window showing one line of Japanese in
     // the program's font: the least any window with this program's
     // captions can cost. A window that renders no text never loads a
@@ -599,15 +622,19 @@ void measureStartup(const QString& self, const QString& folder)
     // start-up and 1.2-1.3x its memory; its figures are printed beside.
     const double b = Bench_Quantile(textMs, 0.5), k = Bench_Quantile(kelvoraMs, 0.5);
     const double bm = Bench_Quantile(textRss, 0.5) / 1024, km = Bench_Quantile(kelvoraRss, 0.5) / 1024;
-    const bool startOk = check(k / b <= 1.2), memOk = check(km / bm <= 1.2);
+    const double sm = Bench_Quantile(soundRss, 0.5) / 1024, tm = Bench_Quantile(trainingRss, 0.5) / 1024;
+    const bool startOk = check(k / b <= 1.2), memOk = check(km / bm <= 1.2), soundOk = check(tm / sm <= 1.2);
     std::printf("start to the first painted selection screen  %7.2f ms, bare window %7.2f ms: %.2fx (<= 1.2x) %s\n", k, b,
                 k / b, startOk ? "ok" : "OVER");
-    std::printf("resident memory, training screen open       %7.2f MiB, bare window %6.2f MiB: %.2fx (<= 1.2x) %s\n", km,
+    std::printf("resident memory, selection screen open      %7.2f MiB, bare window %6.2f MiB: %.2fx (<= 1.2x) %s\n", km,
                 bm, km / bm, memOk ? "ok" : "OVER");
-    const double t = Bench_Quantile(bareMs, 0.5), tm = Bench_Quantile(bareRss, 0.5) / 1024;
+    std::printf("resident memory, training screen, sound ready %6.2f MiB, bare window with an open audio stream %6.2f MiB:"
+                " %.2fx (<= 1.2x) %s\n",
+                tm, sm, tm / sm, soundOk ? "ok" : "OVER");
+    const double t = Bench_Quantile(bareMs, 0.5), tmb = Bench_Quantile(bareRss, 0.5) / 1024;
     std::printf("   the bare window shows one line of Japanese. Without it (%.2f ms, %.2f MiB) it loads no font:"
                 " the line alone costs %.2fx start-up and %.2fx memory, Kelvora %.2fx and %.2fx\n",
-                t, tm, b / t, bm / tm, k / t, km / tm);
+                t, tmb, b / t, bm / tmb, k / t, km / tmb);
 }
 
 // Where the time of one number tick goes, here and, in a process of its own
@@ -781,8 +808,8 @@ int main(int argc, char** argv)
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
     if (mode == QLatin1String("--spin"))
         return spin();
-    if (mode == QLatin1String("--kelvora"))
-        return childKelvora(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (mode == QLatin1String("--kelvora") || mode == QLatin1String("--kelvora-training"))
+        return childKelvora(argc, argv, QString::fromLocal8Bit(argv[2]), mode == QLatin1String("--kelvora-training"));
 
     // Each figure shows as soon as it is measured, also when piped.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -800,8 +827,22 @@ int main(int argc, char** argv)
     QtDesktop desktop;
     Desktop_Install(&desktop);
 
-    if (parts.contains(QStringLiteral("startup")))
-        measureStartup(self, dir.path());
+    if (parts.contains(QStringLiteral("startup"))) {
+        // The children's sound plays on a server of the benchmark's own,
+        // where pulseaudio is there; the bare window's stream too. The rest
+        // of the benchmark keeps the sound the machine has.
+        const QByteArray pulse = qgetenv("PULSE_SERVER");
+        {
+            SoundServer server;
+            if (!server.Start())
+                std::printf("no sound server of its own (pulseaudio): memory with sound ready is measured without one\n");
+            measureStartup(self, dir.path());
+        }
+        if (pulse.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", pulse);
+    }
     Form1* f = Bench_OpenTraining();
     {
         const QScreen* screen = Bench_CalibrateDisplay();

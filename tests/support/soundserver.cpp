@@ -32,7 +32,7 @@ double median(std::vector<double> v)
 
 } // namespace
 
-bool SoundServer::Start()
+bool SoundServer::Start(bool suspendWhenIdle)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
@@ -45,10 +45,12 @@ bool SoundServer::Start()
     qputenv("PULSE_RUNTIME_PATH", runtime->path().toLocal8Bit());
     qputenv("PULSE_STATE_PATH", runtime->path().toLocal8Bit());
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral("pulseaudio"),
-                 {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                  QStringLiteral("--log-level=error"), QStringLiteral("--load=module-native-protocol-unix socket=") + socket,
-                  QStringLiteral("--load=module-null-sink sink_name=bench")});
+    QStringList args{QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                     QStringLiteral("--log-level=error"), QStringLiteral("--load=module-native-protocol-unix socket=") + socket,
+                     QStringLiteral("--load=module-null-sink sink_name=bench")};
+    if (suspendWhenIdle)
+        args << QStringLiteral("--load=module-suspend-on-idle");
+    server.start(QStringLiteral("pulseaudio"), args);
     if (!server.waitForStarted(3000))
         return false;
     for (int i = 0; i < 100 && !QFile::exists(socket); ++i)

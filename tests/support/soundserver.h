@@ -18,7 +18,9 @@ class SoundServer {
 public:
     // Starts the server and points this process and its children at it
     // (PULSE_SERVER); false without pulseaudio, or when it did not come up.
-    bool Start();
+    // With `suspendWhenIdle` the sink is suspended once no stream plays on
+    // it for 5 s, as a desktop's sound server does (module-suspend-on-idle).
+    bool Start(bool suspendWhenIdle = false);
     // Kills it at once, as a server that goes away does.
     void Kill();
     ~SoundServer();
