@@ -11,10 +11,24 @@ failed=0
 fail() { echo "check_package: $*" >&2; failed=1; }
 
 listing=$(dpkg-deb -c "$deb")
-# "./path" for files, "./path -> target" for links, without the folders.
-paths=$(awk '$1 !~ /^d/ { $1=$2=$3=$4=$5=""; sub(/^ +/, ""); print }' <<<"$listing" | sort)
+# "./path" for files, "./path -> target" for links and "./path/" for
+# folders: a folder the layout must not have (a DATA folder under
+# /opt/kelvora, where no player can write) counts as much as a file.
+# The archive's own root, which some tools list, is no part of the layout.
+paths=$(awk '{ $1=$2=$3=$4=$5=""; sub(/^ +/, ""); if ($0 != "./") print }' <<<"$listing" | sort)
 
 expected=$(sort <<EOT
+./opt/
+./opt/kelvora/
+./opt/kelvora/SE/
+./usr/
+./usr/bin/
+./usr/share/
+./usr/share/applications/
+./usr/share/icons/
+./usr/share/icons/hicolor/
+./usr/share/metainfo/
+$(for side in 16 32 48 64 128 256; do printf './usr/share/icons/hicolor/%sx%s/\n./usr/share/icons/hicolor/%sx%s/apps/\n' $side $side $side $side; done)
 ./opt/kelvora/READ ME.txt
 ./opt/kelvora/SE/clock.wav
 ./opt/kelvora/SE/hit.wav
@@ -33,7 +47,7 @@ expected=$(sort <<EOT
 EOT
 )
 if [ "$paths" != "$expected" ]; then
-  fail "the files differ from the system layout (< expected, > in the package):"
+  fail "the files and folders differ from the system layout (< expected, > in the package):"
   diff <(echo "$expected") <(echo "$paths") >&2 || true
 fi
 

@@ -411,10 +411,11 @@ private slots:
         display->Hold(false);
     }
 
-    // A real round on the precise timer: each number is put into the
-    // window's buffer ahead of its deadline, so that handing it over paints
-    // nothing, the first number included (the window's first paint comes
-    // between that tick and its deadline); and what the window holds at each
+    // A real round on the precise timer: each number is held back from the
+    // screen from its drawing to its deadline, and put into the window's
+    // buffer ahead of the deadline, so that handing it over paints nothing,
+    // the first number included (the window's first paint comes between
+    // that tick and its deadline); and what the window holds at each
     // deadline is the number as drawn.
     void numbersAreReadyBeforeTheirDeadlines()
     {
@@ -424,19 +425,35 @@ private slots:
         f->Combo1->setCurrentText("3");
         f->Combo2->setCurrentText("3");
         f->Combo3->setCurrentText("0.1");
-        // Counts the display's paints inside a deadline's hand-over.
+        // Counts the display's paints inside a deadline's hand-over, and
+        // those between a tick's drawing and its deadline that are not held
+        // back (which would show the number early).
         struct Spy : QObject {
             Form1* f = nullptr;
+            bool inLead = false;
             int paintedAtDeadline = 0;
-            bool eventFilter(QObject*, QEvent* e) override
+            int paintedEarly = 0;
+            bool eventFilter(QObject* watched, QEvent* e) override
             {
                 const qint64 deadline = f->Timer1->TickDeadline();
                 if (e->type() == QEvent::Paint && deadline >= 0 && FlashTimer::Now() >= deadline)
                     ++paintedAtDeadline;
+                if (e->type() == QEvent::Paint && inLead && !static_cast<Form7*>(watched)->Holding())
+                    ++paintedEarly;
                 return false;
             }
         } spy;
         spy.f = f;
+        // Connected after the presenter's own steps: from the end of each
+        // tick's drawing to its last stretch, the event loop runs.
+        int leads = 0, held = 0;
+        connect(f->Timer1, &FlashTimer::timeout, f, [&] {
+            spy.inLead = true;
+            ++leads;
+            if (Form7* display = Screen_Find<Form7>())
+                held += display->Holding();
+        });
+        connect(f->Timer1, &FlashTimer::imminent, f, [&] { spy.inLead = false; });
         QStringList shown;
         QList<QImage> handed, drawn;
         connect(f->Handover, &Presenter::Presented, f, [&] {
@@ -454,6 +471,8 @@ private slots:
         Screen_Find<Form7>()->installEventFilter(&spy);
         QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 3, 3000);
         QCOMPARE(spy.paintedAtDeadline, 0);
+        QCOMPARE(spy.paintedEarly, 0);
+        QCOMPARE(held, leads);
         for (int k = 0; k < 3; ++k) {
             QVERIFY2(handed[k] == drawn[k], qPrintable(QStringLiteral("number %1 (%2) differs in the window").arg(k + 1).arg(shown[k])));
             QVERIFY(!inkOf(handed[k], Grey).box.isEmpty());

@@ -108,7 +108,9 @@ private slots:
     void choiceOfFolder_data()
     {
         QTest::addColumn<bool>("programWritable");
-        QTest::addColumn<bool>("programCarries");
+        // The player's files the program's folder carries: "all", "names"
+        // (only the ranking's names file) or none.
+        QTest::addColumn<QString>("carries");
         // "folder": XDG_DATA_HOME names a writable folder; "file": it names
         // a file, so no per-user folder can be made; "home": it is not set.
         QTest::addColumn<QString>("dataHome");
@@ -118,29 +120,40 @@ private slots:
         QTest::addColumn<Files>("kept");  // in the folder chosen, after the first start
 
         const QStringList created{ConfigCreated, RankingCreated};
-        QTest::newRow("writable folder") << true << false << "folder" << QByteArray() << FilesPlace::Beside << created
+        // A player's own settings, already in the per-user folder.
+        const QByteArray playersConfig = "255\r\n16711680\r\n0\r\n#FALSE#\r\n#FALSE#\r\n0\r\n";
+        QTest::newRow("writable folder") << true << "" << "folder" << QByteArray() << FilesPlace::Beside << created
                                          << Defaults;
         QTest::newRow("writable folder carrying files")
-            << true << true << "folder" << QByteArray() << FilesPlace::Beside << QStringList() << Own;
-        QTest::newRow("read-only folder") << false << false << "folder" << QByteArray() << FilesPlace::PerUser
+            << true << "all" << "folder" << QByteArray() << FilesPlace::Beside << QStringList() << Own;
+        QTest::newRow("read-only folder") << false << "" << "folder" << QByteArray() << FilesPlace::PerUser
                                           << created << Defaults;
         QTest::newRow("read-only folder carrying files")
-            << false << true << "folder" << QByteArray() << FilesPlace::PerUser << QStringList() << Own;
+            << false << "all" << "folder" << QByteArray() << FilesPlace::PerUser << QStringList() << Own;
+        // The player's own file is never overwritten by the one carried:
+        // only what the per-user folder lacks is copied there.
+        QTest::newRow("read-only folder carrying files, the player's own settings per user")
+            << false << "all" << "folder" << playersConfig << FilesPlace::PerUser << QStringList()
+            << Files{playersConfig, OwnNames, OwnScores};
         QTest::newRow("read-only folder, XDG_DATA_HOME unset")
-            << false << false << "home" << QByteArray() << FilesPlace::PerUser << created << Defaults;
+            << false << "" << "home" << QByteArray() << FilesPlace::PerUser << created << Defaults;
         QTest::newRow("per-user folder holding a broken file")
-            << false << false << "folder" << QByteArray("blue\r\n") << FilesPlace::PerUser
+            << false << "" << "folder" << QByteArray("blue\r\n") << FilesPlace::PerUser
             << QStringList{Ok("確認", "設定ファイルの一部が読み込めなかったため、既定値を使用しました。"), RankingCreated}
             << Files{"blue\r\n", DefaultNames, DefaultScores};
-        QTest::newRow("both unwritable") << false << false << "file" << QByteArray() << FilesPlace::Nowhere
+        QTest::newRow("both unwritable") << false << "" << "file" << QByteArray() << FilesPlace::Nowhere
                                          << QStringList{"<nowhere>"} << Defaults;
         QTest::newRow("both unwritable, carrying files")
-            << false << true << "file" << QByteArray() << FilesPlace::Nowhere << QStringList{"<nowhere>"} << Own;
+            << false << "all" << "file" << QByteArray() << FilesPlace::Nowhere << QStringList{"<nowhere>"} << Own;
+        // Half a ranking is no ranking: both files start from the defaults,
+        // as a first start makes them, and the one message says it all.
+        QTest::newRow("both unwritable, carrying only the names file")
+            << false << "names" << "file" << QByteArray() << FilesPlace::Nowhere << QStringList{"<nowhere>"} << Defaults;
     }
     void choiceOfFolder()
     {
         QFETCH(bool, programWritable);
-        QFETCH(bool, programCarries);
+        QFETCH(QString, carries);
         QFETCH(QString, dataHome);
         QFETCH(QByteArray, userConfig);
         QFETCH(FilesPlace, place);
@@ -156,11 +169,12 @@ private slots:
         // only where it is a portable copy of their own.
         const QString program = app.path("program");
         QDir().mkpath(program + "/DATA");
-        if (programCarries) {
+        if (carries == "all")
             app.write("program/Kelvora.config", OwnConfig);
+        if (!carries.isEmpty())
             app.write("program/DATA/Data1.data", OwnNames);
+        if (carries == "all")
             app.write("program/DATA/Data2.data", OwnScores);
-        }
         const Files programBefore = filesIn(program);
         for (const QString& dir : {program, program + "/DATA"})
             QFile::setPermissions(dir, programWritable ? all : readOnly);
@@ -203,15 +217,18 @@ private slots:
                 QCOMPARE(Module1::DataDir(), chosen);
                 QCOMPARE(filesIn(chosen), kept);
             }
-            QCOMPARE(Module1::Settings.SoundOff, programCarries ? FlagTrue : FlagFalse);
+            QCOMPARE(Module1::Settings.SoundOff, kept.config == OwnConfig ? FlagTrue : FlagFalse);
             if (place != FilesPlace::Beside)
                 QCOMPARE(filesIn(program), programBefore);
             if (place != FilesPlace::PerUser)
                 QVERIFY(!QFileInfo::exists(user));
 
-            // The second start is quiet wherever the files could be kept.
+            // The second start is quiet wherever the files could be kept,
+            // and finds them as the first left them.
             app.desktop.log.clear();
             start(app, program);
+            if (place == FilesPlace::PerUser)
+                QCOMPARE(filesIn(user), kept);
             QCOMPARE(app.desktop.log, place == FilesPlace::Nowhere ? firstLog
                                       : userConfig.isEmpty()       ? QStringList()
                                                                    : firstLog.mid(0, 1));

@@ -118,6 +118,42 @@ private slots:
             QCOMPARE(steps.mid(i, 4), QStringList({"T", "I", "D", "posted"}));
     }
 
+    // What each step is armed for, read off the timer rather than timed:
+    // the first tick wakes its own longer lead before its deadline, every
+    // later one the ordinary lead, and after each lead the timer wakes for
+    // the last stretch a little before the deadline, never at it.
+    void stepsArmedForTheirLeads()
+    {
+        FlashTimer t;
+        t.setInterval(100);
+        t.setLead(20, 60);
+        struct Armed {
+            qint64 lead = -1, stretch = -1;
+        };
+        QList<Armed> ticks;
+        t.start();
+        ticks.append({t.NextDeadline() - t.WakeAt(), -1});
+        QObject::connect(&t, &FlashTimer::timeout, [&] {
+            // What the lead step armed, once it is over.
+            QTimer::singleShot(0, &t, [&] {
+                if (!ticks.isEmpty() && ticks.last().stretch < 0 && t.TickDeadline() >= 0)
+                    ticks.last().stretch = t.TickDeadline() - t.WakeAt();
+            });
+        });
+        QObject::connect(&t, &FlashTimer::deadline, [&] {
+            QTimer::singleShot(0, &t, [&] { ticks.append({t.NextDeadline() - t.WakeAt(), -1}); });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 4, 5000);
+        t.stop();
+        for (qsizetype i = 0; i + 1 < ticks.size(); ++i) {
+            QCOMPARE(ticks[i].lead, qint64(i == 0 ? 60'000'000 : 20'000'000));
+            // Woken for the wait on the processor before the deadline: more
+            // than half a millisecond ahead, and well inside the lead.
+            QVERIFY2(ticks[i].stretch > 500'000 && ticks[i].stretch < 10'000'000,
+                     qPrintable(QStringLiteral("tick %1: %2 ns").arg(i + 1).arg(ticks[i].stretch)));
+        }
+    }
+
     // Stopped or started anew inside its own timeout, the tick hands over
     // nothing, and a new start begins a new grid.
     void stoppedInsideTheTick()

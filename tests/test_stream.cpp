@@ -70,19 +70,20 @@ Form1* openWithCues(AppFixture& app)
 
 // A real round on the flash timer: `count` one-digit numbers `periodMs`
 // apart, answered right. Returns each number's onset (when it was handed to
-// the window system) and the stream's report at the first tick's lead.
+// the window system) and the stream's report at the first and the last
+// number's lead.
 struct Played {
     std::vector<qint64> onsets;
-    SoundStreamReport atFirstTick;
+    SoundStreamReport atFirstTick, atLastTick;
 };
 Played playRound(AppFixture& app, Form1* f, int count, int periodMs)
 {
     Played p;
-    bool first = true;
     const auto lead = QObject::connect(f->Timer1, &FlashTimer::timeout, f, [&] {
-        if (first)
+        if (f->Round.Tick == 1)
             p.atFirstTick = stream();
-        first = false;
+        if (f->Round.Tick == count)
+            p.atLastTick = stream();
     });
     const auto shown = QObject::connect(f->Handover, &Presenter::Presented, f, [&] {
         if (int(p.onsets.size()) < count)
@@ -168,12 +169,12 @@ private slots:
         QVERIFY(waitFor([](const SoundStreamReport& r) { return r.paused; }, 3000));
 
         // With the idle time shorter than the round, the cues keep the
-        // stream playing: it pauses only after the round's last cue.
-        const int before = stream().pauses;
+        // stream playing: it does not pause between the round's numbers.
         Played longer = playRound(app, f, 6, 200);
         QCOMPARE(longer.onsets.size(), std::size_t(6));
-        QCOMPARE(stream().pauses, before + 1);  // the one before START, none since
-        QVERIFY(stream().pauses > pauses);
+        QVERIFY(!longer.atLastTick.paused);
+        QCOMPARE(longer.atLastTick.pauses, longer.atFirstTick.pauses);
+        QVERIFY(longer.atFirstTick.pauses > pauses);
         Sound_SetIdle(5000);
 
         // The server goes away in the middle of a round: the round goes on,

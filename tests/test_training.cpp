@@ -79,6 +79,9 @@ private slots:
         QCOMPARE(app.desktop.sound, QStringList({"Form1 Prepare"}));
     }
 
+    // START also paints the label once more as it stands, so that the first
+    // number goes to the window system the way every later one does, a
+    // repaint of the label one interval after the number before.
     void startLocksAndRunsThePreciseTimer()
     {
         AppFixture app;
@@ -86,7 +89,18 @@ private slots:
         f->Combo1->setCurrentText("3");
         f->Combo2->setCurrentText("12");
         f->Combo3->setCurrentText("0.3");
+        QCoreApplication::processEvents();
+        struct Paints : QObject {
+            int n = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                n += e->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        f->Label1->installEventFilter(&paints);
         f->Command1->click();
+        QCOMPARE(paints.n, 1);
         QCOMPARE(f->Round.Digits, qint16(3));
         QCOMPARE(f->Round.Count, qint16(12));
         QCOMPARE(f->Round.Interval, 0.3f);

@@ -104,6 +104,7 @@ int FlashTimer::remainingTime() const
 
 void FlashTimer::arm(qint64 wakeNs)
 {
+    wakeAt = wakeNs;
 #ifdef Q_OS_LINUX
     if (notifier) {
         // An absolute time that has passed expires at once; zero would disarm.

@@ -47,6 +47,12 @@ public:
     // The deadline of the tick under way (between its timeout() and its
     // deadline()), or -1.
     qint64 TickDeadline() const { return tickDeadline; }
+    // The deadline of the tick to come next (the one under way, inside it),
+    // and when the timer wakes next, for its lead or for the last stretch
+    // before the deadline; -1 when stopped. What the steps are armed for can
+    // be checked without timing them.
+    qint64 NextDeadline() const { return active ? deadlineOf(index) : -1; }
+    qint64 WakeAt() const { return active ? wakeAt : -1; }
 
 signals:
     void timeout(QPrivateSignal);
@@ -67,6 +73,7 @@ private:
     qint64 startNs = 0;
     qint64 index = 0;  // the tick whose deadline comes next
     qint64 tickDeadline = -1;
+    qint64 wakeAt = -1;
     Step step = Step::Prepare;
     quint64 generation = 0;  // counts starts and stops, so a handler that restarts is noticed
     int fd = -1;

@@ -58,6 +58,7 @@ public:
     // While a timed tick draws ahead of its deadline, its drawing is held
     // back from the screen until Present; otherwise it shows at once.
     void Hold(bool hold);
+    bool Holding() const { return holding; }
 
     // What the window shows, in the covered screen's pixels.
     const QImage& Canvas() const { return canvas; }
