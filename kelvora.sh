@@ -9,8 +9,9 @@
 #   ./kelvora.sh screenshots
 #                        play the game under Xvfb and write the pictures of its
 #                        screens to docs/screenshots
-#   ./kelvora.sh windows compile every source of the Windows build with the
-#                        mingw-w64 cross compiler, syntax only, and its resources
+#   ./kelvora.sh windows build the Windows program with mingw-w64 against a Qt
+#                        for Windows built once from Debian's sources, run its
+#                        tests under Wine, and make its zip and its installer
 #   ./kelvora.sh fuzz [SECONDS]
 #                        fuzz the settings and ranking readers (libFuzzer with
 #                        AddressSanitizer and UBSan), SECONDS each (600)
@@ -31,10 +32,11 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 BENCH_PACKAGES=(xvfb libx11-dev libxdamage-dev libxext-dev pulseaudio pulseaudio-utils)
 # The screenshots are taken from a real X server with a window manager.
 SCREENSHOT_PACKAGES=(xvfb xauth openbox xdotool imagemagick x11-utils x11-xserver-utils)
-# No Qt for Windows can be had here: the Windows build is compiled against
-# the Linux Qt headers, syntax only, with the cross compiler's own Windows
-# headers, and its resource file is compiled too.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+# The Windows build: the cross compilers, Wine to run the build's own
+# programs and the tests (its audio wants GStreamer's base plug-ins), and
+# NSIS for the installer. Qt for Windows comes from
+# packaging/windows/build-qt.sh, which installs what it needs itself.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 gstreamer1.0-plugins-base nsis)
 # Only the fuzz command needs clang and its sanitizer runtime.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
@@ -53,13 +55,6 @@ install_packages() {
     exit 1
   fi
 }
-
-# One source of the Windows build, syntax only, with its target's
-# arguments: windows_compile SOURCE RESPONSE-FILE
-windows_compile() {
-  x86_64-w64-mingw32-g++-posix @"$2" "$1" || { echo "windows: $1 does not compile" >&2; return 1; }
-}
-export -f windows_compile
 
 build() {
   cmake --preset default >/dev/null
@@ -85,31 +80,22 @@ case "${1:-}" in
     exec tools/screenshots.sh build/Kelvora docs/screenshots ;;
   windows)
     install_packages "${WINDOWS_PACKAGES[@]}"
-    # The host build lays out the layers' include folders and draws the icon
-    # the resource file takes.
-    build >/dev/null
-    # The build lists each target's sources, definitions and include
-    # folders (build/windows/). Qt's headers, and the compiler's own, are the
-    # system's: Linux's /usr/include and Qt's linux-g++ mkspec folder are
-    # left out, since the cross compiler has Windows headers of its own.
+    # Qt for Windows, from Debian's source packages: built on the first run
+    # and kept outside the clone (its folder is the last line printed).
+    qt=$(packaging/windows/build-qt.sh | tail -n 1)
+    cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE=packaging/windows/mingw-toolchain.cmake -DCMAKE_PREFIX_PATH="$qt" \
+      -DQT_HOST_PATH=/usr >/dev/null
+    cmake --build build-windows
+    # The tests, built for Windows, under Wine on the offscreen platform (the
+    # windows platform under Xvfb missed a deadline check now and then).
     status=0
-    for defs in build/windows/*.defs; do
-      target=${defs%.defs}
-      {
-        echo "-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror -DUNICODE -D_UNICODE"
-        sed -e '/^$/d' -e 's/"/\\"/g' -e 's/^/-D/' "$defs"
-        while read -r dir; do
-          case "$dir" in
-            ""|/usr/include|*/mkspecs/*) ;;
-            "$PWD"/*) echo "-I$dir" ;;
-            *) echo "-isystem $dir" ;;
-          esac
-        done < "$target.dirs"
-      } > "$target.rsp"
-      sed -e '/^$/d' -e "s|\$| $target.rsp|" "$target.sources"
-    done | xargs -P "$(nproc)" -n 2 bash -c 'windows_compile "$@"' _ || status=1
-    x86_64-w64-mingw32-windres build/kelvora.rc -O coff -o build/kelvora-windows.res || status=1
-    [ $status -eq 0 ] && echo "windows: every source and the resource file compile"
+    ctest --test-dir build-windows --output-on-failure -j "$(nproc)" || status=1
+    cmake --build build-windows --target kelvora_zip kelvora_setup || status=1
+    # Wine's server would otherwise linger for a few seconds after the last
+    # program.
+    WINEPREFIX=$PWD/build-windows/wine wineserver -k 2>/dev/null || true
+    [ $status -eq 0 ] && ls -l build-windows/kelvora-*-windows.zip build-windows/kelvora-*-setup.exe
     exit $status ;;
   bench)
     install_packages "${BENCH_PACKAGES[@]}"; build

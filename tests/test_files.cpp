@@ -1,7 +1,12 @@
 // Where the player's files live: beside a program whose folder can be
 // written, in the per-user data folder where it cannot, and for one run only
-// where neither can. Each row starts the program twice, as the player
-// would, and compares every message and every file byte.
+// where neither can. On Linux each row starts the program twice, as the
+// player would, with the folders' permissions as a player meets them, and
+// compares every message and every file byte. On every system the choice
+// itself is followed through with the writable folders said by the test,
+// which as root or under Wine cannot make a folder unwritable, and the
+// per-user folder is where the system keeps an application's data
+// (%APPDATA%\Kelvora on Windows).
 #include "app/form2.h"
 #include "core/module1.h"
 #include "core/screens.h"
@@ -15,8 +20,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QStandardPaths>
+
+#ifdef Q_OS_LINUX
 #include <sys/fsuid.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -31,6 +40,7 @@ const QByteArray OwnScores = "90000\r\n80000\r\n70000\r\n60000\r\n50000\r\n\r\n"
 const QString ConfigCreated = Ok("自動生成", "設定ファイルが確認できません。自動生成します。");
 const QString RankingCreated = Ok("自動生成", "ランキングファイルが確認できません。自動生成します。");
 
+#ifdef Q_OS_LINUX
 // The folders' permission bits hold the program's files as they hold a
 // player's; a test run as root would write through them, so the file
 // system is asked as a user without rights for as long as this lives.
@@ -53,6 +63,7 @@ public:
     AsPlayer(const AsPlayer&) = delete;
     AsPlayer& operator=(const AsPlayer&) = delete;
 };
+#endif
 
 struct Files {
     QByteArray config, names, scores;
@@ -105,6 +116,90 @@ private slots:
         qunsetenv("XDG_DATA_HOME");
     }
 
+    // The choice and what it carries, on every system: the program's and
+    // the per-user folder writable or not as each row says.
+    void choiceOnEverySystem_data()
+    {
+        QTest::addColumn<bool>("programWritable");
+        QTest::addColumn<bool>("userWritable");
+        QTest::addColumn<bool>("carries");       // the program's folder holds the player's files
+        QTest::addColumn<QByteArray>("userConfig");  // already in the per-user folder
+        QTest::addColumn<FilesPlace>("place");
+        QTest::addColumn<Files>("kept");
+        const QByteArray playersConfig = "255\r\n16711680\r\n0\r\n#FALSE#\r\n#FALSE#\r\n0\r\n";
+        QTest::newRow("portable") << true << true << true << QByteArray() << FilesPlace::Beside << Own;
+        QTest::newRow("installed, first start")
+            << false << true << false << QByteArray() << FilesPlace::PerUser << NoFiles;
+        QTest::newRow("installed, carrying files")
+            << false << true << true << QByteArray() << FilesPlace::PerUser << Own;
+        QTest::newRow("installed, the player's own settings per user")
+            << false << true << true << playersConfig << FilesPlace::PerUser << Files{playersConfig, OwnNames, OwnScores};
+        QTest::newRow("nowhere") << false << false << false << QByteArray() << FilesPlace::Nowhere << Defaults;
+        QTest::newRow("nowhere, carrying files") << false << false << true << QByteArray() << FilesPlace::Nowhere << Own;
+    }
+    void choiceOnEverySystem()
+    {
+        QFETCH(bool, programWritable);
+        QFETCH(bool, userWritable);
+        QFETCH(bool, carries);
+        QFETCH(QByteArray, userConfig);
+        QFETCH(FilesPlace, place);
+        QFETCH(Files, kept);
+        AppFixture app;
+        const QString program = app.path("program"), user = app.path("user/Kelvora"), run = app.path("run");
+        QDir().mkpath(program + "/DATA");
+        if (carries) {
+            app.write("program/Kelvora.config", OwnConfig);
+            app.write("program/DATA/Data1.data", OwnNames);
+            app.write("program/DATA/Data2.data", OwnScores);
+        }
+        if (!userConfig.isEmpty())
+            app.write("user/Kelvora/Kelvora.config", userConfig);
+        const Files programBefore = filesIn(program);
+        QStringList asked;
+        const FilesChoice choice = PlayerFiles_Choose(
+            program, user, [&] { return QDir().mkpath(run) ? run : QString(); },
+            [&](const QString& dir) {
+                asked << dir;
+                return dir == program ? programWritable : userWritable;
+            });
+        QCOMPARE(choice.place, place);
+        QCOMPARE(choice.dir, place == FilesPlace::Beside ? program : place == FilesPlace::PerUser ? user : run);
+        QCOMPARE(filesIn(choice.dir), kept);
+        QCOMPARE(filesIn(program), programBefore);
+        // The program's folder is asked first, the per-user one only if need be.
+        const QStringList both{program, user};
+        QCOMPARE(asked, both.mid(0, programWritable ? 1 : 2));
+        const QStringList tried{QDir::toNativeSeparators(program), QDir::toNativeSeparators(user)};
+        QCOMPARE(choice.tried, tried.mid(0, place == FilesPlace::Beside ? 0 : place == FilesPlace::PerUser ? 1 : 2));
+    }
+
+    // The per-user folder is the system's own place for an application's
+    // data, named after the program: %APPDATA%\Kelvora on Windows,
+    // $XDG_DATA_HOME/Kelvora (or ~/.local/share/Kelvora) elsewhere. A
+    // folder is writable when a file can be made in it, and not where it
+    // cannot even be made.
+    void perUserFolderAndTheProbe()
+    {
+        AppFixture app;
+#ifdef Q_OS_WIN
+        const QString expected = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")) + "/Kelvora";
+        QVERIFY(!qEnvironmentVariable("APPDATA").isEmpty());
+#else
+        qputenv("XDG_DATA_HOME", app.path("data").toLocal8Bit());
+        const QString expected = app.path("data/Kelvora");
+#endif
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), expected);
+        QVERIFY(Folder_Writable(app.path("fresh/folder")));
+        QVERIFY(QFileInfo(app.path("fresh/folder")).isDir());
+        QCOMPARE(QDir(app.path("fresh/folder")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        app.write("a file", "where a folder would be");
+        QVERIFY(!Folder_Writable(app.path("a file/folder")));
+        QVERIFY(!Folder_Writable(QString()));
+    }
+
+#ifdef Q_OS_LINUX
     void choiceOfFolder_data()
     {
         QTest::addColumn<bool>("programWritable");
@@ -270,6 +365,7 @@ private slots:
         QCOMPARE(app.desktop.log, QStringList());
         QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
+#endif
 };
 
 KELVORA_TEST_MAIN(FilesTest)

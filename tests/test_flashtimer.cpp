@@ -40,6 +40,13 @@ private slots:
     void likeAQTimer()
     {
         FlashTimer t;
+        // The system's own timer for absolute deadlines, not a QTimer.
+#if defined(Q_OS_LINUX)
+        QCOMPARE(t.Source(), QStringLiteral("timerfd"));
+#elif defined(Q_OS_WIN)
+        QVERIFY2(t.Source().startsWith(QStringLiteral("waitable timer")), qPrintable(t.Source()));
+        qInfo("woken by a %s", qPrintable(t.Source()));
+#endif
         QCOMPARE(t.isActive(), false);
         QCOMPARE(t.remainingTime(), -1);
         t.setInterval(500);

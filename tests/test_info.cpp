@@ -1,7 +1,9 @@
 // The help menu: the read-me opened from each main screen without bringing
 // back the selection screen, and the information screen with its texts, its
-// placement, its links and how they follow the pointer.
+// placement, its links and how they follow the pointer; on Windows, the
+// call that opens them.
 #include "app/form2.h"
+#include "app/qtdesktop.h"
 #include "core/menu.h"
 #include "core/module1.h"
 #include "game/form1.h"
@@ -11,6 +13,7 @@
 #include "support/fixture.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -196,6 +199,21 @@ private slots:
         Flush_Deletes();
         Version_Show();
     }
+
+#ifdef Q_OS_WIN
+    // The program's own call on Windows (ShellExecute): the target is found
+    // in the folder given, gets "1" as its parameter, and runs on its own.
+    // A command script stands in for the read-me's viewer.
+    void shellExecuteOnWindows()
+    {
+        AppFixture app;
+        app.write("probe.cmd", "@echo opened with %1 > opened.txt\r\n");
+        QtDesktop desktop;
+        desktop.Shell_Open(QStringLiteral("probe.cmd"), app.path(""));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(app.path("opened.txt")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.read("opened.txt").trimmed(), QByteArray("opened with 1"), 5000);
+    }
+#endif
 };
 
 KELVORA_TEST_MAIN(InfoTest)

@@ -15,10 +15,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <csignal>
 #include <cstdio>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -64,6 +66,7 @@ int saveLoop(const QString& what, const QString& folder)
     }
 }
 
+#ifdef Q_OS_LINUX
 // The child: one save with the file size limited to `limit` bytes, as on a
 // full disk (root too is held to it).
 int saveFull(const QString& what, const QString& folder, int limit)
@@ -80,13 +83,23 @@ int saveFull(const QString& what, const QString& folder, int limit)
     }
     return Ranking_SaveBoth({NamesB, false}, {NamesB, false}, true) ? 0 : 1;
 }
+#endif
+
+// Kills at random moments of a save loop per file: each start of a child
+// process takes far longer under Wine, where fewer trials fit the time.
+#ifdef Q_OS_WIN
+constexpr int KillTrials = 40;
+#else
+constexpr int KillTrials = 120;
+#endif
 
 } // namespace
 
 class SavesTest : public QObject {
     Q_OBJECT
 private slots:
-    // SIGKILL at random moments of a save loop, 120 times per file.
+    // Killed at random moments of a save loop (SIGKILL, TerminateProcess on
+    // Windows), KillTrials times per file.
     void killedInTheMiddleOfASave_data()
     {
         QTest::addColumn<QString>("what");
@@ -109,14 +122,14 @@ private slots:
             f.write(a);
         }
         int sawA = 0, sawB = 0;
-        const int trials = 120;
+        const int trials = KillTrials;
         for (int trial = 0; trial < trials; ++trial) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(), {"--save-loop", what, dir.path()});
             QVERIFY(child.waitForStarted());
             QVERIFY2(child.waitForReadyRead(10000), qPrintable(QStringLiteral("trial %1: the child never saved").arg(trial)));
             QTest::qSleep(int(QRandomGenerator::global()->bounded(1, 20)));
-            ::kill(pid_t(child.processId()), SIGKILL);
+            child.kill();
             QVERIFY(child.waitForFinished(5000));
             QFile f(path);
             QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(QStringLiteral("trial %1: no file").arg(trial)));
@@ -134,6 +147,7 @@ private slots:
         qInfo("%s: %d trials, %d old and %d new content", qPrintable(what), trials, sawA, sawB);
     }
 
+#ifdef Q_OS_LINUX
     // A full disk at the moment of saving: the failure is reported, never
     // "保存しました。", and the old file is still whole.
     void diskFull_data()
@@ -168,6 +182,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), old);
     }
+#endif
 
     // Both ranking files unwritable (a file where the DATA folder should
     // be): one message names both.
@@ -190,10 +205,12 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return saveLoop(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
+#ifdef Q_OS_LINUX
     if (argc >= 5 && QByteArray(argv[1]) == "--save-full") {
         QCoreApplication app(argc, argv);
         return saveFull(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
     }
+#endif
     QApplication app(argc, argv);
     Test_Setup();
     SavesTest tc;

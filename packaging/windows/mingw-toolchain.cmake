@@ -25,6 +25,7 @@ set(CMAKE_RC_COMPILER ${KELVORA_MINGW_TRIPLET}-windres)
 # stray host tool is never taken.
 set(CMAKE_AR ${KELVORA_MINGW_TRIPLET}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${KELVORA_MINGW_TRIPLET}-ranlib CACHE FILEPATH "")
+set(CMAKE_STRIP ${KELVORA_MINGW_TRIPLET}-strip CACHE FILEPATH "")
 
 # The Qt for Windows that build-qt.sh made.
 set(KELVORA_QT_WINDOWS "" CACHE PATH "Prefix of the Qt built for Windows (packaging/windows/build-qt.sh prints it)")

@@ -8,7 +8,7 @@
 
 // The two faces the layouts ask for: the proportional and the fixed-pitch
 // Japanese gothic of a Windows desktop. App_SetupFonts maps them onto the
-// fonts a Debian desktop has.
+// IPA fonts, a Debian desktop's own and on Windows the program's.
 enum class Face { PGothic, Gothic };
 
 // The Windows face a layout asks for ("ＭＳ Ｐゴシック", "ＭＳ ゴシック").

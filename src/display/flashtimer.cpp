@@ -10,6 +10,14 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <QWinEventNotifier>
+#include <qt_windows.h>
+#include <timeapi.h>
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+#endif
 
 namespace {
 
@@ -40,7 +48,22 @@ FlashTimer::FlashTimer(QObject* parent)
         });
     }
 #endif
-    if (!notifier) {
+#ifdef Q_OS_WIN
+    // A high-resolution timer (Windows 10 1803 and later) wakes within a
+    // fraction of a millisecond of its time; an ordinary one keeps to the
+    // system's timer tick, 15.6 ms unless a program asks for 1 ms, which
+    // start() then does for as long as the timer runs.
+    waitable = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    highResolution = waitable != nullptr;
+    if (!waitable)
+        waitable = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    if (waitable) {
+        winNotifier = new QWinEventNotifier(waitable, this);
+        winNotifier->setEnabled(false);
+        connect(winNotifier, &QWinEventNotifier::activated, this, [this] { wake(); });
+    }
+#endif
+    if (!notifier && !winNotifier) {
         fallback = new QTimer(this);
         fallback->setSingleShot(true);
         fallback->setTimerType(Qt::PreciseTimer);
@@ -54,6 +77,22 @@ FlashTimer::~FlashTimer()
     if (fd >= 0)
         ::close(fd);
 #endif
+#ifdef Q_OS_WIN
+    if (active && !highResolution)
+        timeEndPeriod(1);
+    delete winNotifier;
+    if (waitable)
+        CloseHandle(waitable);
+#endif
+}
+
+QString FlashTimer::Source() const
+{
+    if (notifier)
+        return QStringLiteral("timerfd");
+    if (winNotifier)
+        return highResolution ? QStringLiteral("waitable timer, high resolution") : QStringLiteral("waitable timer");
+    return QStringLiteral("QTimer");
 }
 
 qint64 FlashTimer::Now()
@@ -78,6 +117,10 @@ void FlashTimer::setLead(int ms, int firstMs)
 void FlashTimer::start()
 {
     ++generation;
+#ifdef Q_OS_WIN
+    if (!active && winNotifier && !highResolution)
+        timeBeginPeriod(1);
+#endif
     active = true;
     startNs = Now();
     index = 1;
@@ -89,6 +132,10 @@ void FlashTimer::start()
 void FlashTimer::stop()
 {
     ++generation;
+#ifdef Q_OS_WIN
+    if (active && winNotifier && !highResolution)
+        timeEndPeriod(1);
+#endif
     active = false;
     tickDeadline = -1;
     disarm();
@@ -117,6 +164,17 @@ void FlashTimer::arm(qint64 wakeNs)
         return;
     }
 #endif
+#ifdef Q_OS_WIN
+    if (winNotifier) {
+        // Relative, in 100 ns: the deadlines are on the monotonic clock,
+        // which an absolute due time (the wall clock's) is not.
+        LARGE_INTEGER due;
+        due.QuadPart = -std::max<qint64>(1, (wakeNs - Now()) / 100);
+        SetWaitableTimer(waitable, &due, 0, nullptr, nullptr, FALSE);
+        winNotifier->setEnabled(true);
+        return;
+    }
+#endif
     // Rounded down: the precise timer comes up to a millisecond late, and
     // the wait before the deadline makes up the rest.
     fallback->start(int(std::max<qint64>(0, (wakeNs - Now()) / 1'000'000)));
@@ -129,6 +187,13 @@ void FlashTimer::disarm()
         itimerspec never{};
         timerfd_settime(fd, 0, &never, nullptr);
         notifier->setEnabled(false);
+        return;
+    }
+#endif
+#ifdef Q_OS_WIN
+    if (winNotifier) {
+        CancelWaitableTimer(waitable);
+        winNotifier->setEnabled(false);
         return;
     }
 #endif

@@ -17,12 +17,15 @@
 //
 // Used like a QTimer: setInterval, start, stop, isActive, remainingTime.
 // Starting a running timer starts it anew, as QTimer does. On Linux the
-// deadlines come from a timerfd with absolute CLOCK_MONOTONIC times;
-// elsewhere from a precise QTimer re-armed for each deadline.
+// deadlines come from a timerfd with absolute CLOCK_MONOTONIC times; on
+// Windows from a high-resolution waitable timer (an ordinary one, with the
+// system's timer resolution raised while the timer runs, where Windows has
+// none); elsewhere from a precise QTimer re-armed for each deadline.
 #include <QObject>
 
 class QSocketNotifier;
 class QTimer;
+class QWinEventNotifier;
 
 class FlashTimer : public QObject {
     Q_OBJECT
@@ -53,6 +56,9 @@ public:
     // be checked without timing them.
     qint64 NextDeadline() const { return active ? deadlineOf(index) : -1; }
     qint64 WakeAt() const { return active ? wakeAt : -1; }
+    // Which of the system's timers wakes it: "timerfd", "waitable timer,
+    // high resolution", "waitable timer" or "QTimer".
+    QString Source() const;
 
 signals:
     void timeout(QPrivateSignal);
@@ -78,5 +84,8 @@ private:
     quint64 generation = 0;  // counts starts and stops, so a handler that restarts is noticed
     int fd = -1;
     QSocketNotifier* notifier = nullptr;
+    void* waitable = nullptr;      // the Windows timer's handle
+    bool highResolution = false;   // it wakes within a fraction of a millisecond
+    QWinEventNotifier* winNotifier = nullptr;
     QTimer* fallback = nullptr;
 };

@@ -71,17 +71,19 @@ bool Folder_Writable(const QString& dir)
 }
 
 FilesChoice PlayerFiles_Choose(const QString& programDir, const QString& userDir,
-                               const std::function<QString()>& runFolder)
+                               const std::function<QString()>& runFolder,
+                               const std::function<bool(const QString&)>& writable)
 {
     FilesChoice choice;
-    if (Folder_Writable(programDir)) {
+    if (writable(programDir)) {
         choice.dir = programDir;
         return choice;
     }
     choice.tried << QDir::toNativeSeparators(programDir);
-    if (Folder_Writable(userDir)) {
+    if (writable(userDir)) {
         choice.place = FilesPlace::PerUser;
         choice.dir = userDir;
+        QDir().mkpath(userDir);
         carryOver(programDir, userDir);
         return choice;
     }

@@ -33,8 +33,12 @@ bool Folder_Writable(const QString& dir);
 // the new folder lacks is copied there first, byte for byte; nothing beside
 // the program is changed. For Nowhere, `runFolder` makes the folder of this
 // run (empty if it cannot), which gets the same files, or the defaults.
+// `writable` asks whether a folder can be written (Folder_Writable; a test
+// may say so itself where it cannot make a folder unwritable, as root or
+// under Wine).
 FilesChoice PlayerFiles_Choose(const QString& programDir, const QString& userDir,
-                               const std::function<QString()>& runFolder);
+                               const std::function<QString()>& runFolder,
+                               const std::function<bool(const QString&)>& writable = Folder_Writable);
 
 // At start-up, before the first screen reads a file: chooses the folder for
 // the program in the application folder and the per-user data folder,
