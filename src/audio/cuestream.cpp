@@ -12,9 +12,15 @@
 #include <algorithm>
 #include <chrono>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#include <audioclient.h>
+#include <mmdeviceapi.h>
+#include <mmreg.h>
+#endif
+
 namespace {
 
-constexpr qint64 BytesPerSecond = CueStream::Rate * 2;
 // The queue asked of the sound server. Short, so that a cue asked for a
 // few milliseconds before it is due can still be placed; the stream's own
 // thread tops it up often enough that it never runs dry.
@@ -23,17 +29,136 @@ constexpr int FeedMs = 2;
 
 std::atomic<int> idleMs{5000};
 
-qint64 bytesToNs(qint64 bytes)
+#ifdef Q_OS_WIN
+// The format a Windows device mixes in (its shared-mode format), asked of
+// the device itself: Qt 6.4's preferredFormat() is a fixed 44.1 kHz stereo
+// whatever the device does. Invalid where it cannot be had.
+QAudioFormat mixFormat(const QAudioDevice& output)
 {
-    return bytes * 1'000'000'000 / BytesPerSecond;
+    QAudioFormat format;
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    IMMDeviceEnumerator* devices = nullptr;
+    IMMDevice* device = nullptr;
+    IAudioClient* client = nullptr;
+    WAVEFORMATEX* mix = nullptr;
+    if (SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                   reinterpret_cast<void**>(&devices)))) {
+        const QString id = QString::fromUtf8(output.id());
+        if (FAILED(devices->GetDevice(reinterpret_cast<LPCWSTR>(id.utf16()), &device)))
+            devices->GetDefaultAudioEndpoint(eRender, eMultimedia, &device);
+    }
+    if (device && SUCCEEDED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client)))
+        && SUCCEEDED(client->GetMixFormat(&mix))) {
+        bool isFloat = mix->wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
+        if (mix->wFormatTag == WAVE_FORMAT_EXTENSIBLE && mix->cbSize >= 22)
+            // The sub-format's first field is the format tag it stands for.
+            isFloat = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(mix)->SubFormat.Data1 == WAVE_FORMAT_IEEE_FLOAT;
+        format.setSampleRate(int(mix->nSamplesPerSec));
+        format.setChannelCount(mix->nChannels);
+        format.setSampleFormat(isFloat ? QAudioFormat::Float
+                               : mix->wBitsPerSample == 8  ? QAudioFormat::UInt8
+                               : mix->wBitsPerSample == 16 ? QAudioFormat::Int16
+                               : mix->wBitsPerSample == 32 ? QAudioFormat::Int32
+                                                           : QAudioFormat::Unknown);
+        CoTaskMemFree(mix);
+    }
+    if (client)
+        client->Release();
+    if (device)
+        device->Release();
+    if (devices)
+        devices->Release();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return format;
+}
+#endif
+
+// The stream's format. On PulseAudio, 16-bit mono at 44.1 kHz, which the
+// server converts. On Windows, the device's own mix format: Qt 6.4 hands any
+// other format to Media Foundation's resampler, which under Wine failed on
+// every few writes (the cues cut or lost) and blocked for seconds on a
+// write the device had no room for, and passes the device's own format
+// through untouched.
+QAudioFormat streamFormat(const QAudioDevice& output)
+{
+#ifdef Q_OS_WIN
+    if (!output.isNull()) {
+        const QAudioFormat own = mixFormat(output);
+        if (own.isValid() && own.sampleFormat() != QAudioFormat::Unknown)
+            return own;
+    }
+#else
+    Q_UNUSED(output);
+#endif
+    QAudioFormat format;
+    format.setSampleRate(CueStream::Rate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return format;
+}
+
+// A cue decoded as 16-bit mono at the stream's rate, in the stream's
+// format: every channel the same, each sample in the format's kind.
+QByteArray inFormat(const QByteArray& mono, const QAudioFormat& format)
+{
+    if (format.channelCount() == 1 && format.sampleFormat() == QAudioFormat::Int16)
+        return mono;
+    const qsizetype frames = mono.size() / 2;
+    const int channels = format.channelCount(), sampleBytes = format.bytesPerSample();
+    QByteArray out(frames * format.bytesPerFrame(), '\0');
+    const auto* in = reinterpret_cast<const qint16*>(mono.constData());
+    char* to = out.data();
+    for (qsizetype i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c, to += sampleBytes) {
+            switch (format.sampleFormat()) {
+            case QAudioFormat::UInt8:
+                *reinterpret_cast<quint8*>(to) = quint8((in[i] >> 8) + 128);
+                break;
+            case QAudioFormat::Int16:
+                *reinterpret_cast<qint16*>(to) = in[i];
+                break;
+            case QAudioFormat::Int32:
+                *reinterpret_cast<qint32*>(to) = qint32(in[i]) * 65536;
+                break;
+            default:
+                *reinterpret_cast<float*>(to) = float(in[i]) / 32768.0f;
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace
 
 CueStream::CueStream(const QStringList& cueFiles)
     : files(cueFiles)
-    , silence(int(BytesPerSecond * QueueMs / 1000) * 4, '\0')
 {
+    useFormat(streamFormat(QAudioDevice()));
+}
+
+void CueStream::useFormat(const QAudioFormat& f)
+{
+    if (f == format)
+        return;
+    format = f;
+    frameBytes = format.bytesPerFrame();
+    bytesPerSecond = qint64(format.sampleRate()) * frameBytes;
+    silence = QByteArray(int(bytesPerSecond * QueueMs / 1000) / frameBytes * frameBytes * 4,
+                         format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : '\0');
+    // The cues read so far are in another format.
+    read.clear();
+}
+
+qint64 CueStream::bytesToNs(qint64 bytes) const
+{
+    return bytes * 1'000'000'000 / bytesPerSecond;
+}
+
+qint64 CueStream::frames(qint64 bytes) const
+{
+    return bytes / frameBytes * frameBytes;
 }
 
 CueStream::~CueStream() = default;
@@ -99,8 +224,8 @@ void CueStream::readFiles()
         if (!info.isFile()) {
             known = File{};
         } else if (info.size() != known.size || info.lastModified() != known.modified) {
-            const std::optional<QByteArray> pcm = Wave_Decode(path, Rate);
-            known.cue = pcm ? std::make_shared<const QByteArray>(*pcm) : nullptr;
+            const std::optional<QByteArray> pcm = Wave_Decode(path, format.sampleRate());
+            known.cue = pcm ? std::make_shared<const QByteArray>(inFormat(*pcm, format)) : nullptr;
             known.size = info.size();
             known.modified = info.lastModified();
         }
@@ -126,21 +251,20 @@ void CueStream::open()
         std::lock_guard guard(lock);
         wakePosted = false;
     }
-    readFiles();
     if (sink) {
+        readFiles();
         if (isPaused)
             resume();
         return;
     }
     const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    if (!output.isNull())
+        useFormat(streamFormat(output));
+    readFiles();
     if (output.isNull())
         return;  // no sound output: silence, tried again at the next cue or round
-    QAudioFormat format;
-    format.setSampleRate(Rate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
     sink = new QAudioSink(output, format, this);
-    sink->setBufferSize(int(BytesPerSecond * QueueMs / 1000));
+    sink->setBufferSize(int(frames(bytesPerSecond * QueueMs / 1000)));
     out = sink->start();
     if (!out) {
         delete sink;
@@ -236,7 +360,13 @@ void CueStream::feed()
         return;
     }
     const qint64 now = Now();
+#ifdef Q_OS_WIN
+    // Qt's Windows sink counts what was written as processed; what is still
+    // queued is what the device's buffer holds.
+    const qint64 processedUs = bytesToNs(written - std::max<qint64>(0, sink->bufferSize() - sink->bytesFree())) / 1000;
+#else
     const qint64 processedUs = sink->processedUSecs();
+#endif
     // A fresh stream may be held back by the server until its sink catches
     // up: it plays in real time once more than its first queue has gone.
     if (!isReady && processedUs > bufferUs + 3000) {
@@ -264,12 +394,12 @@ void CueStream::feed()
     }
     // When a sample written now is heard: after what is queued ahead of it.
     qint64 queuedNs = std::max<qint64>(0, bytesToNs(written) - processedUs * 1000);
-    qint64 room = sink->bytesFree() & ~qint64(1);
+    qint64 room = frames(sink->bytesFree());
     while (room > 0) {
         if (playing && !started) {
             const qint64 heardAt = now + queuedNs;
             if (due > heardAt) {
-                const qint64 gap = (due - heardAt) * BytesPerSecond / 1'000'000'000 & ~qint64(1);
+                const qint64 gap = frames((due - heardAt) * bytesPerSecond / 1'000'000'000);
                 if (gap > 0) {
                     const qint64 n = writeSilence(std::min(room, gap));
                     if (n <= 0)

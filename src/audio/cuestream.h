@@ -21,6 +21,7 @@
 // its moment is long gone. The cue files are read in the stream's thread,
 // at each opening and after each cue, and read again only when their size
 // or time changed.
+#include <QAudioFormat>
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -35,12 +36,13 @@ class QAudioSink;
 class QIODevice;
 class QTimer;
 
-// A cue's samples: 16-bit mono at the stream's rate.
+// A cue's samples, in the stream's format.
 using Cue = std::shared_ptr<const QByteArray>;
 
 class CueStream : public QObject {
     Q_OBJECT
 public:
+    // The rate of the stream where the format is the program's choice.
     static constexpr int Rate = 44100;
     // A cue that could not start this long after it was asked for (no
     // stream could be had meanwhile) is given up: it belongs to a moment
@@ -93,6 +95,12 @@ private:
     void resume();
     void feed();
     void readFiles();
+    // Takes `format` for the stream from now on, and the silence and the
+    // cues with it.
+    void useFormat(const QAudioFormat& format);
+    qint64 bytesToNs(qint64 bytes) const;
+    // Whole frames of `bytes`.
+    qint64 frames(qint64 bytes) const;
     // A file's cue as last read (read now if it never was); nullptr when it
     // cannot be played.
     Cue cueOf(const QString& path);
@@ -123,7 +131,10 @@ private:
     std::atomic<bool> isPaused{false};
 
     // The stream's thread only.
-    QHash<QString, File> read;  // the cues as last read, by path
+    QAudioFormat format;
+    qint64 frameBytes = 2;
+    qint64 bytesPerSecond = Rate * 2;
+    QHash<QString, File> read;  // the cues as last read, by path, in the format
     QAudioSink* sink = nullptr;
     QIODevice* out = nullptr;  // the sink's, gone with it
     QTimer* feeder = nullptr;

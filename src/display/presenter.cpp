@@ -19,8 +19,17 @@ namespace {
 // first round of a run, fonts and pictures are made), and on the display
 // the window is also shown and painted once first.
 // docs/benchmarks.md has what each step took when these were chosen.
+#ifdef Q_OS_WIN
+// On Windows the tick's sound is asked for at the lead too, and a shared
+// audio device's buffer holds 20-30 ms (30 under Wine) that the sound has
+// to wait behind: the label's lead is as long as the display's, so that the
+// tick can still be placed on the deadline.
+constexpr int LabelLeadMs = 40;
+constexpr int LabelFirstLeadMs = 45;
+#else
 constexpr int LabelLeadMs = 10;
 constexpr int LabelFirstLeadMs = 15;
+#endif
 constexpr int DisplayLeadMs = 40;
 constexpr int DisplayFirstLeadMs = 100;
 

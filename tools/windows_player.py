@@ -1,0 +1,339 @@
+#!/usr/bin/python3
+# The Windows program as a player meets it, under Wine on an Xvfb of its
+# own, with a PulseAudio server of its own whose sink is recorded:
+#   - the installer run silently, its uninstall entry and Start-menu entry;
+#   - the installed folder made read-only (a read-only bind mount, as
+#     Program Files is for a player), and the first start from the
+#     Start-menu entry, which makes the player's files in %APPDATA%\Kelvora;
+#   - a training round of 5 numbers at 0.5 s: each number seen on the X
+#     server (its pixels, read as it changes) against its tick heard at the
+#     sink, the wrong answer's cue after Enter;
+#   - the challenge's first level, a wrong answer and the name entry;
+#   - leaving, and the uninstaller run silently, which leaves the player's
+#     files.
+# Prints what it saw, writes screenshots into the folder given, and exits 1
+# when a step failed. Needs root (the bind mount), Debian's wine, xvfb,
+# openbox, xdotool, imagemagick, pulseaudio, pulseaudio-utils and
+# python3-xlib.
+#   tools/windows_player.py build-windows/kelvora-1.00.00-setup.exe SHOTS
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from Xlib import X, display
+
+SETUP = os.path.abspath(sys.argv[1])
+SHOTS = os.path.abspath(sys.argv[2])
+DISPLAY = ":61"
+RATE = 44100
+os.makedirs(SHOTS, exist_ok=True)
+
+work = tempfile.mkdtemp(prefix="kelvora-wine-")
+prefix = os.path.join(work, "prefix")
+env = dict(os.environ, DISPLAY=DISPLAY, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+           PULSE_SERVER="unix:" + work + "/native", PULSE_RUNTIME_PATH=work, PULSE_STATE_PATH=work, LANG="C.UTF-8")
+for name in list(env):
+    if name.startswith("QT_"):
+        del env[name]
+procs = []
+failed = []
+
+
+def check(what, ok, detail=""):
+    print("%-62s %s%s" % (what, "ok" if ok else "FAILED", (": " + detail) if detail else ""), flush=True)
+    if not ok:
+        failed.append(what)
+
+
+def start(args, **kw):
+    p = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+    procs.append(p)
+    return p
+
+
+def run(args, timeout=120):
+    return subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
+
+
+def xdo(*args):
+    return run(["xdotool", *args]).stdout.strip()
+
+
+def wait_window(name, timeout=60):
+    end = time.time() + timeout
+    while time.time() < end:
+        found = xdo("search", "--onlyvisible", "--name", name)
+        if found:
+            return found.split()[0]
+        time.sleep(0.05)
+    return None
+
+
+def shot(name):
+    run(["import", "-window", "root", os.path.join(SHOTS, name)])
+
+
+def key(*keys):
+    for k in keys:
+        xdo("key", k)
+        time.sleep(0.25)
+
+
+def active():
+    return xdo("getactivewindow", "getwindowname")
+
+
+def close_boxes(until, most=4):
+    for _ in range(most):
+        if active() == until:
+            return
+        key("Return")
+        time.sleep(0.3)
+
+
+# ---- the sink's recording, each read timed as it arrives
+samples = bytearray()
+reads = []
+
+
+def record():
+    p = subprocess.Popen(["parec", "--latency-msec=1", "--raw", "--format=s16le", "--rate=%d" % RATE, "--channels=1",
+                          "-d", "kelvora.monitor"], env=env, stdout=subprocess.PIPE)
+    procs.append(p)
+    while True:
+        b = p.stdout.read1(512)
+        t = time.monotonic()
+        if not b:
+            break
+        samples.extend(b)
+        reads.append((len(samples) // 2, t))
+
+
+def sounds_between(t_from, t_to):
+    """(first loud sample's time, length in ms) of each sound between two times."""
+    data = memoryview(bytes(samples)).cast("h")
+    line = min(t - n / RATE for n, t in reads)  # the sink's time plus the least delay of a read
+    i0, i1 = max(0, int((t_from - line) * RATE)), min(len(data), int((t_to - line) * RATE))
+    out, cur, quiet = [], None, RATE // 50
+    for i in range(i0, i1):
+        if abs(data[i]) > 1000:
+            if cur is None and quiet >= RATE // 50:
+                cur = [i, i]
+            elif cur is not None:
+                cur[1] = i
+            quiet = 0
+        else:
+            quiet += 1
+            if cur is not None and quiet > RATE // 50:
+                out.append(tuple(cur))
+                cur = None
+    if cur:
+        out.append(tuple(cur))
+    return [(line + a / RATE, (b - a) * 1000.0 / RATE) for a, b in out]
+
+
+# ---- numbers seen: the label's middle read from the X server until it changes
+def watch_numbers(window, count, timeout):
+    d = display.Display(DISPLAY)
+    w = d.create_resource_object("window", int(window))
+    g = w.get_geometry()
+    # The number label spans the top of the training screen, under its menu.
+    x, y, width, height = g.width // 4, 40, g.width // 2, 90
+    onsets, last = [], w.get_image(x, y, width, height, X.ZPixmap, 0xffffffff).data
+    end = time.monotonic() + timeout
+    while len(onsets) < count and time.monotonic() < end:
+        now = w.get_image(x, y, width, height, X.ZPixmap, 0xffffffff).data
+        t = time.monotonic()
+        if now != last:
+            onsets.append(t)
+        last = now
+    return onsets
+
+
+try:
+    start(["Xvfb", DISPLAY, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"])
+    time.sleep(1)
+    start(["openbox"])
+    start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-level=error",
+           "--load=module-native-protocol-unix socket=" + work + "/native", "--load=module-null-sink sink_name=kelvora"])
+    time.sleep(1.5)
+    threading.Thread(target=record, daemon=True).start()
+    run(["wineboot", "-i"], timeout=300)
+    run(["wineserver", "-w"], timeout=300)
+
+    # ---- installing
+    t = time.monotonic()
+    r = run(["wine", SETUP, "/S"])
+    installed = os.path.join(prefix, "drive_c/Program Files/Kelvora")
+    check("silent install (%.1f s)" % (time.monotonic() - t), r.returncode == 0 and os.path.isfile(installed + "/kelvora.exe"))
+    key_out = run(["wine", "reg", "query", r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora"]).stdout
+    check("uninstall entry, version 1.00.00", "DisplayVersion" in key_out and "1.00.00" in key_out)
+    lnk = os.path.join(prefix, "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kelvora.lnk")
+    check("Start-menu entry", os.path.isfile(lnk))
+    check("no DATA folder installed", not os.path.exists(installed + "/DATA"))
+
+    # ---- the installed folder as a player finds it: not writable
+    mounted = run(["mount", "--bind", installed, installed]).returncode == 0 and \
+        run(["mount", "-o", "remount,ro,bind", installed]).returncode == 0
+    check("installed folder made read-only (bind mount)", mounted)
+
+    # ---- first start, from the Start-menu entry
+    t_launch = time.monotonic()
+    # Qt's messages, on standard error (Wine hides QT_* variables from the
+    # Windows side but for the WINE-prefixed form), kept beside the pictures.
+    prog = subprocess.Popen(["wine", "start", "/wait", r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Kelvora.lnk"],
+                            env=dict(env, WINEQT_FORCE_STDERR_LOGGING="1"), stdout=subprocess.DEVNULL,
+                            stderr=open(os.path.join(SHOTS, "kelvora-stderr.txt"), "w"))
+    made = []
+    for n in range(2):
+        box = wait_window("自動生成", 60)
+        if not box:
+            break
+        made.append(xdo("getwindowname", box))
+        time.sleep(0.4)
+        if n == 0:
+            shot("windows-first-start.png")
+        xdo("windowactivate", "--sync", box)
+        key("Return")
+    check("first start: the settings and the ranking made, each with its message", len(made) == 2)
+    sel = wait_window("Kelvora-選択-", 60)
+    check("selection screen (%.1f s after the click)" % (time.monotonic() - t_launch), sel is not None)
+    time.sleep(1.5)
+    shot("windows-selection.png")
+    appdata = os.path.join(prefix, "drive_c/users", os.environ.get("USER", "root"), "AppData/Roaming/Kelvora")
+    files = [os.path.join(appdata, f) for f in ("Kelvora.config", "DATA/Data1.data", "DATA/Data2.data")]
+    check("the player's files in %APPDATA%\\Kelvora", all(os.path.isfile(f) for f in files),
+          ", ".join("%d bytes" % os.path.getsize(f) for f in files if os.path.isfile(f)))
+
+    # ---- a training round of 5 numbers at 0.5 s
+    xdo("windowactivate", "--sync", sel)
+    key("Return")  # Training Mode has the focus
+    tr = wait_window("Kelvora-練習-")
+    check("training screen", tr is not None)
+    time.sleep(1.5)
+    xdo("windowactivate", "--sync", tr)
+    key("shift+Tab", "shift+Tab", "ctrl+a")  # to the count chooser
+    xdo("type", "5")
+    key("Tab", "ctrl+a")
+    xdo("type", "0.5")
+    key("Tab")  # START
+    time.sleep(2.5)
+    pressed = time.monotonic()
+    xdo("key", "Return")
+    onsets = watch_numbers(tr, 5, 10)
+    shot("windows-training.png")
+    check("5 numbers seen", len(onsets) == 5, ", ".join("%.0f" % ((o - pressed) * 1000) for o in onsets) + " ms after START")
+    box = wait_window("Kelvora-答-", 10)
+    time.sleep(2.0)
+    xdo("windowactivate", "--sync", box)
+    xdo("type", "--", "-99999")
+    entered = time.monotonic()
+    xdo("key", "Return")
+    time.sleep(1.0)
+    shot("windows-result.png")
+    result = active()
+    close_boxes("Kelvora-練習-")
+    time.sleep(0.5)
+    offsets = []
+    for o in onsets:
+        near = [s for s in sounds_between(o - 0.2, o + 0.2)]
+        if near:
+            best = min(near, key=lambda s: abs(s[0] - o))
+            offsets.append(((best[0] - o) * 1000, best[1]))
+    recorded = len(samples) / 2 / RATE
+    check("the sink recorded (%.1f s so far)" % recorded, recorded > 5)
+    check("each number's tick heard", len(offsets) == len(onsets) and len(onsets) == 5,
+          ", ".join("%+.1f ms (%.0f ms long)" % x for x in offsets))
+    cue = sounds_between(entered, entered + 1.0)
+    check("the wrong answer's cue heard after Enter", bool(cue) and cue[0][1] > 400,
+          "%.0f ms after Enter, %.0f ms long" % ((cue[0][0] - entered) * 1000, cue[0][1]) if cue else "nothing")
+    check("the result said", result == "Kelvora")
+
+    # ---- the challenge's first level
+    xdo("windowactivate", "--sync", tr)
+    key("Tab", "Return")  # MODE
+    sel = wait_window("Kelvora-選択-")
+    time.sleep(1)
+    xdo("windowactivate", "--sync", sel)
+    key("Tab", "Return")  # Challenge Mode
+    ch = wait_window("Kelvora-挑戦-")
+    check("challenge screen", ch is not None)
+    time.sleep(1.5)
+    xdo("windowactivate", "--sync", ch)
+    key("Return")  # START
+    time.sleep(1.5)
+    shot("windows-challenge.png")
+    box = wait_window("Kelvora-答-", 10)
+    check("level 1: two numbers, then the answer box", box is not None)
+    time.sleep(0.5)
+    xdo("windowactivate", "--sync", box)
+    xdo("type", "--", "-99999")
+    xdo("key", "Return")
+    time.sleep(1)
+    name = None
+    for _ in range(4):
+        name = wait_window("Kelvora-名前-", 1)
+        if name:
+            break
+        key("Return")
+    check("game over: the name entry", name is not None)
+    if name:
+        xdo("windowactivate", "--sync", name)
+        xdo("type", "WINE")
+        key("Return")
+    time.sleep(1)
+    with open(files[1], "rb") as f:
+        names = f.read()
+    check("the ranking saved in %APPDATA%\\Kelvora", names.endswith(b"\r\n\r\n"), repr(names[:60]))
+
+    # ---- leaving by the close box
+    xdo("windowactivate", "--sync", ch)
+    xdo("key", "alt+F4")
+    for _ in range(10):
+        if prog.poll() is not None:
+            break
+        time.sleep(0.5)
+    if prog.poll() is None:
+        shot("debug-after-close.png")
+        print("still running; windows:", [xdo("getwindowname", w) for w in xdo("search", "--onlyvisible", "--name", ".").split()])
+        print(run(["pgrep", "-af", "kelvora"]).stdout)
+    # (A program that ended may linger as a zombie until Wine reaps it.)
+    t = time.monotonic()
+    while True:
+        alive = [l for l in run(["ps", "-eo", "stat=,args="]).stdout.splitlines()
+                 if "kelvora.exe" in l and not l.lstrip().startswith("Z")]
+        if not alive or time.monotonic() - t > 10:
+            break
+        time.sleep(0.2)
+    check("the program ended (%.1f s after the close box)" % (time.monotonic() - t), prog.poll() is not None and not alive,
+          "; ".join(alive))
+    # Wine's own helpers (its desktop, its services) go too, so that the
+    # folder can be unmounted.
+    run(["wineserver", "-k"])
+    time.sleep(1)
+
+    # ---- uninstalling
+    if mounted:
+        run(["umount", installed])
+    r = run(["wine", installed + "/uninstall.exe", "/S"])
+    for _ in range(20):
+        if not os.path.exists(installed):
+            break
+        time.sleep(0.5)
+    check("silent uninstall: the folder gone", not os.path.exists(installed))
+    check("the Start-menu entry gone", not os.path.exists(lnk))
+    check("the uninstall entry gone",
+          run(["wine", "reg", "query", r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora"]).returncode != 0)
+    check("the player's files kept", all(os.path.isfile(f) for f in files))
+finally:
+    run(["wineserver", "-k"])
+    for p in reversed(procs):
+        p.terminate()
+    shutil.rmtree(work, ignore_errors=True)
+
+print("%d steps failed" % len(failed) if failed else "every step as a player expects it")
+sys.exit(1 if failed else 0)
