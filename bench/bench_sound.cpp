@@ -154,7 +154,7 @@ RoundTimes playRound(Form1* f, int periodMs, const std::function<void()>& presse
 {
     RoundTimes r;
     QEventLoop loop;
-    const auto conn = QObject::connect(f->Handover, &Presenter::Presented, [&] {
+    const auto conn = QObject::connect(f->Numbers, &Presenter::Presented, [&] {
         if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
             return;
         r.onsets.push_back(now());

@@ -298,7 +298,7 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         QEventLoop loop;
         ThreadUse useBefore = threadUse();
         std::vector<ThreadUse> drawing, after;  // of the main thread in each tick
-        const auto conn = QObject::connect(f->Handover, &Presenter::Presented, [&] {
+        const auto conn = QObject::connect(f->Numbers, &Presenter::Presented, [&] {
             if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
                 return;
             onsets.push_back(FlashTimer::Now());

@@ -167,7 +167,7 @@ private:
         leadEnds.clear();
         drawnAhead = 0;
         Module1::Settings.MaxDisplay = display ? FlagTrue : FlagFalse;
-        presented = connect(f->Handover, &Presenter::Presented, this, [this] {
+        presented = connect(f->Numbers, &Presenter::Presented, this, [this] {
             if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
                 return;
             const qint64 handed = FlashTimer::Now();

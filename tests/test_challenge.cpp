@@ -50,7 +50,7 @@ void flashRound(Form3* f, const std::vector<double>& fed = {0.12, 0.1, 0.30, 0.9
 {
     Rnd_Feed(fed);
     for (int tick = 0; tick <= f->Round.Count; ++tick)
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
     Rnd_Feed({});
 }
 
@@ -231,18 +231,18 @@ private slots:
         QCOMPARE(int(f->Round.Count), 2);
 
         Rnd_Feed({0.12, 0.1, 0.30, 0.9});
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(f->Label1->text(), QStringLiteral("12"));
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(f->Label1->text(), QStringLiteral("30"));
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         bool bonusRunning = false;
         app.modal.Expect<Form5>([&](Form5* d) {
             bonusRunning = f->Timer2->isActive() && !f->Timer1->isActive();
             QTest::keyClicks(d->Text1, "-18");
             QTest::keyClick(d->Text1, Qt::Key_Return);
         });
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QVERIFY(bonusRunning);
         QVERIFY(!f->Timer2->isActive());
         QCOMPARE(app.desktop.log, QStringList({Ok("Kelvora", "正解!!")}));
@@ -272,7 +272,7 @@ private slots:
         f->Command1->click();
         flashRound(f);
         answer(app, "-18");
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         f->Command4->click();
         QTest::qWait(300);
         const int before = f->Timer1->remainingTime();
@@ -296,7 +296,7 @@ private slots:
             QTest::keyClicks(d->Text1, "-18");
             QTest::keyClick(d->Text1, Qt::Key_Return);
         });
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(f->Game.Score, 9500);
     }
 
@@ -318,7 +318,7 @@ private slots:
             QTest::keyClicks(d->Text1, "-18");
             QTest::keyClick(d->Text1, Qt::Key_Return);
         });
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QVERIFY(stayedOpen);
         QCOMPARE(app.desktop.log, QStringList({Ok("Kelvora", "正解!!")}));
         QCOMPARE(spoken(f->Label2), QStringLiteral("SCORE 10000"));
@@ -335,7 +335,7 @@ private slots:
             QTest::keyClicks(d->Text1, "  ABC ");
             QTest::keyClick(d->Text1, Qt::Key_Return);
         });
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(app.desktop.log, QStringList({Ok("Kelvora", "正解!!"), Ok("Kelvora", "不正解!"),
                                                Ok("Kelvora", "Ans:55")}));
         QCOMPARE(Module1::PlayerName, QStringLiteral("ABC"));
@@ -361,7 +361,7 @@ private slots:
             QCOMPARE(d->Text1->text(), QStringLiteral("ABC"));
             QTest::keyClick(d->Text1, Qt::Key_Return);
         });
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(app.read("DATA/Data1.data"), Names + "\r\n");
     }
 
@@ -384,7 +384,7 @@ private slots:
         f->Game.Score = 13485000 - 164000;  // every level before won with the whole bonus
         flashRound(f, {0.11111, 0.1, 0.22222, 0.1, 0.33333, 0.1, 0.44444, 0.1, 0.55555, 0.1, 0.5, 0.1});
         answer(app, "166665");
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(app.desktop.log, QStringList({Ok("Kelvora", "正解!!"), Ok("Kelvora", "GAME COMPLETE!!"),
                                                Ok("Kelvora", "SCORE:13485000")}));
         QCOMPARE(app.read("DATA/Data1.data"), Names);
@@ -415,7 +415,7 @@ private slots:
         f->Command1->click();
         flashRound(f);
         answer(app, "-18");
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         app.desktop.log.clear();
         auto leave = [&] {
             if (how == "mode")
@@ -472,14 +472,14 @@ private slots:
         f->Command1->click();
         flashRound(f);
         answer(app, "-18");
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         f->Command4->click();
         std::optional<QPoint> offCentre;
         QPointer<Form4> ranking;
         app.modal.Expect<Form4>([&](Form4* r) {
             ranking = r;
             flashRound(f);
-            f->Timer1->timeout({});  // the answer tick
+            f->Timer1->Tick_Now();  // the answer tick
             QVERIFY(ranking && ranking->isVisible());
             r->Command1->click();
         });
@@ -510,7 +510,7 @@ private slots:
             QTest::keyClicks(d->Text1, "Z");
             QTest::keyClick(d->Text1, Qt::Key_Return);
         });
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         const QString path = app.path("DATA/Data2.data");
         QCOMPARE(app.desktop.log.mid(2), QStringList({Ok("確認", "ランキングファイルを読み込めませんでした。\n" + path),
                                                       Ok("保存報告", "ランキングファイルを保存できませんでした。\n" + path)}));

@@ -44,8 +44,8 @@ Form7* drawn(const QString& maxText)
 {
     Form7* display = Screen_Get<Form7>();
     Module1::MaxText = maxText;
-    display->Cls();
-    display->ShowFull();
+    display->Display_Clear();
+    display->Display_Show();
     display->catch_();
     return display;
 }
@@ -132,7 +132,7 @@ private slots:
         Rnd_Feed({0.55555, 0.1});
         f->Combo1->setCurrentText("5");
         f->Command1->click();
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         Form7* display = Screen_Find<Form7>();
         QVERIFY(display && display->isVisible());
         QCOMPARE(display->CoveredScreen(), second);
@@ -188,7 +188,7 @@ private slots:
         // A blank after it leaves only the background.
         Module1::MaxText.clear();
         Form7* again = Screen_Find<Form7>();
-        again->Cls();
+        again->Display_Clear();
         again->catch_();
         QVERIFY(inkOf(again->Canvas(), Grey).box.isEmpty());
     }
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(Screen_Find<Form7>() && !Screen_Find<Form7>()->isVisible());
         Rnd_Feed({0.35, 0.2, 0.75, 0.9, 0.55, 0.1, 0.1, 0.6});
 
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QPointer<Form7> display = Screen_Find<Form7>();
         QVERIFY(display && display->isVisible());
         QCOMPARE(Module1::MaxText, QStringLiteral("3"));
@@ -247,14 +247,14 @@ private slots:
         QCOMPARE(f->Label1->text(), QString());
         QCOMPARE(display->BackColor(), Grey);
 
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(Module1::MaxText, QStringLiteral("-7"));
         const Ink seven = inkOf(display->Canvas(), Grey);
         QVERIFY(hasColour(seven, Red) && !hasColour(seven, Blue));
         QCOMPARE(f->Label1->text(), QString());
         QCOMPARE(f->Label1->palette().color(QPalette::WindowText), Colour_ToQColor(Red));
 
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QVERIFY(display->isVisible());
         QVERIFY(inkOf(display->Canvas(), Grey).box.isEmpty());
 
@@ -264,7 +264,7 @@ private slots:
             QTest::keyClicks(d->Text1, "-4");
             QTest::keyClick(d->Text1, Qt::Key_Return);
         });
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QVERIFY(displayGone);
         QCOMPARE(app.desktop.log, QStringList({Ok("Kelvora", "正解!!")}));
         Flush_Deletes();
@@ -273,7 +273,7 @@ private slots:
         // The next round creates it anew, with the background of then.
         Module1::Settings.BackgroundColor = 0;
         f->Command1->click();
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QVERIFY(Screen_Find<Form7>() && Screen_Find<Form7>()->BackColor() == 0);
         f->Timer1->stop();
     }
@@ -360,11 +360,11 @@ private slots:
         };
         // A timed tick's drawing, made ready ahead of its deadline.
         const auto ready = [display](const QString& text) {
-            display->Hold(true);
+            display->Display_Hold(true);
             Module1::MaxText = text;
-            display->Cls();
+            display->Display_Clear();
             display->catch_();
-            display->Present_Prepare();
+            display->Display_Ready();
         };
         for (const Step& step : steps) {
             const QString name = QStringLiteral("\"%1\" after \"%2\"").arg(step.text, Module1::MaxText);
@@ -382,7 +382,7 @@ private slots:
                 if (step.readyAgain)
                     QCoreApplication::processEvents();
             }
-            display->Present();
+            display->Display_Present();
             const QRect handed = display->HandedOver();
             screen.take(windowBuffer(display), handed);
             QVERIFY2(screen.shown == display->Canvas(), qPrintable(name + " left other pixels on the screen"));
@@ -397,18 +397,18 @@ private slots:
         // The same number again changes nothing; one digit of five changes
         // little of the number's box.
         ready("90210");
-        display->Present();
+        display->Display_Present();
         const QRect box = inkOf(display->Canvas(), 0).box;
         ready("90219");
-        display->Present();
+        display->Display_Present();
         const QRect handed = display->HandedOver();
         QVERIFY(!handed.isEmpty());
         QVERIFY2(qint64(handed.width()) * handed.height() * 3 < qint64(box.width()) * box.height(),
                  qPrintable(QStringLiteral("%1 of %2 pixels").arg(handed.width() * handed.height()).arg(box.width() * box.height())));
         ready("90219");
-        display->Present();
+        display->Display_Present();
         QVERIFY(display->HandedOver().isEmpty());
-        display->Hold(false);
+        display->Display_Hold(false);
     }
 
     // A real round on the precise timer: each number is held back from the
@@ -438,7 +438,7 @@ private slots:
                 const qint64 deadline = f->Timer1->TickDeadline();
                 if (e->type() == QEvent::Paint && deadline >= 0 && FlashTimer::Now() >= deadline)
                     ++paintedAtDeadline;
-                if (e->type() == QEvent::Paint && inLead && !static_cast<Form7*>(watched)->Holding())
+                if (e->type() == QEvent::Paint && inLead && !static_cast<Form7*>(watched)->Display_Holding())
                     ++paintedEarly;
                 return false;
             }
@@ -451,12 +451,12 @@ private slots:
             spy.inLead = true;
             ++leads;
             if (Form7* display = Screen_Find<Form7>())
-                held += display->Holding();
+                held += display->Display_Holding();
         });
         connect(f->Timer1, &FlashTimer::imminent, f, [&] { spy.inLead = false; });
         QStringList shown;
         QList<QImage> handed, drawn;
-        connect(f->Handover, &Presenter::Presented, f, [&] {
+        connect(f->Numbers, &Presenter::Presented, f, [&] {
             Form7* display = Screen_Find<Form7>();
             if (!display || f->Round.Tick > f->Round.Count)
                 return;

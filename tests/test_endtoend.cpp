@@ -81,9 +81,9 @@ private slots:
         f->Combo1->setCurrentText("2");
         f->Command1->click();
         Rnd_Feed({0.35, 0.7});
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(f->Label1->text(), QStringLiteral("35"));
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
 
         QStringList seen;
         app.modal.Expect<Form5>([](Form5* d) {
@@ -91,7 +91,7 @@ private slots:
             QTest::keyClick(d->Text1, Qt::Key_Return);
         });
         readBoxes(app.modal, &seen, 2);
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(seen, QStringList({"Kelvora | 不正解! | OK", "Kelvora | Ans:-35 | OK"}));
 
         Module1::ConfigChanged = FlagTrue;

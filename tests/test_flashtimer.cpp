@@ -161,6 +161,33 @@ private slots:
         }
     }
 
+    // A test's step: one whole tick at once, its deadline now, in the
+    // steps' order; the timer's own grid stays where it was.
+    void tickNowIsOneWholeTick()
+    {
+        FlashTimer t;
+        t.setInterval(1000);
+        t.start();
+        const qint64 next = t.NextDeadline();
+        QStringList steps;
+        qint64 at = -1;
+        QObject::connect(&t, &FlashTimer::timeout, [&] {
+            steps << QStringLiteral("T");
+            at = t.TickDeadline();
+        });
+        QObject::connect(&t, &FlashTimer::imminent, [&] { steps << QStringLiteral("I"); });
+        QObject::connect(&t, &FlashTimer::deadline, [&] {
+            steps << (FlashTimer::Now() >= t.TickDeadline() ? QStringLiteral("D") : QStringLiteral("early!"));
+        });
+        const qint64 before = FlashTimer::Now();
+        t.Tick_Now();
+        QCOMPARE(steps, QStringList({"T", "I", "D"}));
+        QVERIFY(at >= before && at <= FlashTimer::Now());
+        QCOMPARE(t.TickDeadline(), qint64(-1));
+        QCOMPARE(t.NextDeadline(), next);
+        t.stop();
+    }
+
     // Stopped or started anew inside its own timeout, the tick hands over
     // nothing, and a new start begins a new grid.
     void stoppedInsideTheTick()

@@ -67,7 +67,7 @@ public:
         QVERIFY(screen->Timer1->isActive());
         screen->Timer1->setInterval(600000);
     }
-    void tick() { screen->Timer1->timeout({}); }
+    void tick() { screen->Timer1->Tick_Now(); }
     void ticksUntilBlank()
     {
         for (int k = screen->Round.Tick; k <= screen->Round.Count; ++k)

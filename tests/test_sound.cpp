@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(Module1::Settings.SoundOff, FlagTrue);
         QVERIFY(!Sound_Loaded());
         f->Command1->click();
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QVERIFY(!Sound_Loaded());
         f->Menus.IDMSound->trigger();
         QCOMPARE(Module1::Settings.SoundOff, FlagFalse);
@@ -185,7 +185,7 @@ private slots:
         if (challenge)
             app.modal.Expect<Form6>([](Form6* d) { d->close(); });
         for (int tick = 0; tick < f->Round.Count + 2; ++tick)
-            timer->timeout({});
+            timer->Tick_Now();
 
         if (leave == "EXIT")
             (challenge ? Screen_Find<Form3>()->Command2 : Screen_Find<Form1>()->Command2)->click();
@@ -253,7 +253,7 @@ private slots:
             QTest::keyClick(d->Text1, Qt::Key_Return);
         });
         for (int tick = 0; tick < 3; ++tick)
-            f->Timer1->timeout({});
+            f->Timer1->Tick_Now();
         QCOMPARE(app.desktop.log, QStringList({Ok("Kelvora", "正解!!")}));
         QVERIFY(app.desktop.sound.isEmpty());
         f->Command2->click();

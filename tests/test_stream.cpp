@@ -85,7 +85,7 @@ Played playRound(AppFixture& app, Form1* f, int count, int periodMs)
         if (f->Round.Tick == count)
             p.atLastTick = stream();
     });
-    const auto shown = QObject::connect(f->Handover, &Presenter::Presented, f, [&] {
+    const auto shown = QObject::connect(f->Numbers, &Presenter::Presented, f, [&] {
         if (int(p.onsets.size()) < count)
             p.onsets.push_back(FlashTimer::Now());
     });
@@ -181,7 +181,7 @@ private slots:
         // its numbers on their deadlines, and the stream closes.
         bool killed = false;
         std::vector<double> late;
-        const auto tick = QObject::connect(f->Handover, &Presenter::Presented, f, [&] {
+        const auto tick = QObject::connect(f->Numbers, &Presenter::Presented, f, [&] {
             if (f->Round.Tick == 2 && !killed) {
                 server.Kill();
                 killed = true;
@@ -304,7 +304,7 @@ private slots:
         Form1* f = Open_Training(app);
         const double openMs = double(opening.nsecsElapsed()) / 1e6;
         qint64 firstOnset = -1;
-        QObject::connect(f->Handover, &Presenter::Presented, f, [&] {
+        QObject::connect(f->Numbers, &Presenter::Presented, f, [&] {
             if (firstOnset < 0)
                 firstOnset = FlashTimer::Now();
         });

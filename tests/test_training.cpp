@@ -186,14 +186,14 @@ private slots:
         f->Command1->click();
         Rnd_Feed({0.35, 0.2, 0.75, 0.9, 0.55, 0.1, 0.1, 0.6});
 
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(f->Label1->text(), QStringLiteral("3"));
         QCOMPARE(f->Label1->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QCOMPARE(f->Label1->accessibleName(), QStringLiteral("3"));
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(f->Label1->text(), QStringLiteral("7"));
         QCOMPARE(f->Label1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(f->Label1->text(), QString());
         QVERIFY(f->Timer1->isActive());
 
@@ -204,7 +204,7 @@ private slots:
             QTest::keyClicks(d->Text1, typed);
             QTest::keyClick(d->Text1, Qt::Key_Return);
         });
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QVERIFY2(offCentre, "the answer entry never opened");
         QVERIFY2(std::abs(offCentre->x()) <= 1 && std::abs(offCentre->y()) <= 1,
                  qPrintable(QStringLiteral("%1,%2").arg(offCentre->x()).arg(offCentre->y())));
@@ -244,10 +244,10 @@ private slots:
         f->Command1->click();
         Rnd_Feed(fed);
         for (int i = 0; i < 4; ++i)
-            f->Timer1->timeout({});
+            f->Timer1->Tick_Now();
         Rnd_Feed({});
         app.modal.Expect<Form5>([](Form5* d) { d->close(); });
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(app.desktop.log, verdict);
         QVERIFY(unlocked(f, true));
     }
@@ -297,15 +297,15 @@ private slots:
         Form1* f = Open_Training(app);
         f->Command1->click();
         for (int i = 0; i < 2; ++i)
-            f->Timer1->timeout({});
+            f->Timer1->Tick_Now();
         answerWith(app, "0");
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         f->Combo1->setCurrentText("5");
         f->Combo3->setCurrentText("0.1");
         f->Command1->click();
         QCOMPARE(f->Round.Digits, qint16(5));
         QCOMPARE(f->Timer1->interval(), 100);
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(f->Label1->text().size(), 5);
     }
 
@@ -347,7 +347,7 @@ private slots:
         // What reached the window system at each deadline, beside the label
         // painted the ordinary way in its window.
         QList<QImage> handed, drawn;
-        connect(f->Handover, &Presenter::Presented, f, [&] {
+        connect(f->Numbers, &Presenter::Presented, f, [&] {
             spy.armed = false;
             shown << f->Label1->text();
             handed << inWindow();
@@ -388,7 +388,7 @@ private slots:
         QList<QImage> atLead, inTheLastStretch, handed;
         connect(f->Timer1, &FlashTimer::timeout, f, [&] { atLead << inWindow(); });
         connect(f->Timer1, &FlashTimer::imminent, f, [&] { inTheLastStretch << inWindow(); });
-        connect(f->Handover, &Presenter::Presented, f, [&] {
+        connect(f->Numbers, &Presenter::Presented, f, [&] {
             handed << inWindow();
             if (handed.size() == 4)
                 f->Timer1->stop();
@@ -420,7 +420,7 @@ private slots:
         const auto inWindow = [f] { return Window_Picture(f, QRect(f->Label1->mapTo(f, QPoint(0, 0)), f->Label1->size())); };
         int presented = 0, madeByRepaint = 0;
         QStringList differing;
-        connect(f->Handover, &Presenter::Presented, f, [&] {
+        connect(f->Numbers, &Presenter::Presented, f, [&] {
             const QImage handed = inWindow();
             const int kept = label->Glyphs_Kept();
             f->Label1->repaint();
@@ -445,9 +445,9 @@ private slots:
         Module1::Settings.SoundOff = FlagTrue;
         f->Command1->click();
         for (int i = 0; i < 2; ++i)
-            f->Timer1->timeout({});
+            f->Timer1->Tick_Now();
         answerWith(app, "0");
-        f->Timer1->timeout({});
+        f->Timer1->Tick_Now();
         QCOMPARE(app.desktop.sound, QStringList({"Form1 Prepare"}));
         f->Command2->click();
         QCOMPARE(app.desktop.sound, QStringList({"Form1 Prepare", "Form1 Close"}));

@@ -200,6 +200,23 @@ void FlashTimer::disarm()
     fallback->stop();
 }
 
+void FlashTimer::Tick_Now()
+{
+    const quint64 started = generation;
+    const Step was = step;
+    tickDeadline = Now();
+    step = Step::Present;
+    emit timeout(QPrivateSignal());
+    if (started == generation)
+        emit imminent(QPrivateSignal());
+    if (started == generation)
+        emit deadline(QPrivateSignal());
+    if (started != generation)
+        return;  // stopped or started anew by the handler
+    tickDeadline = -1;
+    step = was;
+}
+
 void FlashTimer::wake()
 {
     if (!active)

@@ -56,6 +56,10 @@ public:
     // be checked without timing them.
     qint64 NextDeadline() const { return active ? deadlineOf(index) : -1; }
     qint64 WakeAt() const { return active ? wakeAt : -1; }
+    // Runs one tick now, whole (its lead, its last stretch, its hand-over),
+    // with its deadline now: a test's step through a round, which does not
+    // move the timer's own grid.
+    void Tick_Now();
     // Which of the system's timers wakes it: "timerfd", "waitable timer,
     // high resolution", "waitable timer" or "QTimer".
     QString Source() const;

@@ -47,7 +47,7 @@ Form7::~Form7() = default;
 void Form7::Load()
 {
     Config_Apply(Screen_IdName(Id));
-    Cls();
+    Display_Clear();
 }
 
 QRect Form7::screenRect() const
@@ -65,7 +65,7 @@ void Form7::SetBackColor(Colour colour)
     back = colour;
 }
 
-void Form7::Cls()
+void Form7::Display_Clear()
 {
     Shown_Keep();
     // Only what the last drawing touched needs erasing, unless the ground
@@ -82,14 +82,14 @@ void Form7::Cls()
     }
     inked = QRect();
     if (!erased.isEmpty()) {
-        if (holding)
-            unshown |= erased;
+        if (handOver.holding)
+            handOver.unshown |= erased;
         else
             update(erased);
     }
 }
 
-void Form7::ShowFull()
+void Form7::Display_Show()
 {
     const QRect r = screenRect();
     if (geometry() != r)
@@ -148,25 +148,25 @@ void Form7::catch_()
     // The glyphs' own box, with a margin for antialiasing, clipped to the screen.
     const QRect ink = metrics.boundingRect(text).translated(baseline).toAlignedRect().adjusted(-4, -4, 4, 4) & rect();
     inked |= ink;
-    if (holding)
-        unshown |= ink;
+    if (handOver.holding)
+        handOver.unshown |= ink;
     else
         update(ink);
 }
 
-void Form7::Present_Prepare()
+void Form7::Display_Ready()
 {
     // The drawing is copied into the window's buffer now, ahead of the
     // deadline; the window system reads that buffer only when it is flushed,
-    // so the number still appears at Present. The copy of a screen-wide
+    // so the number still appears at Display_Present. The copy of a screen-wide
     // number and the buffer's own preparation (on X, a round trip to the
     // server) are thus the lead's time, not the hand-over's
     // (docs/benchmarks.md).
-    prepared = QRect();
-    if (unshown.isEmpty())
+    handOver.prepared = QRect();
+    if (handOver.unshown.isEmpty())
         return;
-    if (const auto changed = Window_CopyAhead(this, unshown, canvas)) {
-        prepared = unshown;
+    if (const auto changed = Window_CopyAhead(this, handOver.unshown, canvas)) {
+        handOver.prepared = handOver.unshown;
         // Only the box of the pixels that change is handed over: the
         // glyphs' box holds the font's whole height and margins, and the
         // old and the new number may share pixels. On X the server copies
@@ -174,31 +174,31 @@ void Form7::Present_Prepare()
         // deadline, and a smaller box takes it less time
         // (docs/benchmarks.md). Kept across preparations of one deadline: a
         // repaint in between puts the buffer right only where it painted.
-        toFlush |= *changed;
+        handOver.toFlush |= *changed;
     }
 }
 
-void Form7::Present()
+void Form7::Display_Present()
 {
-    const QRect now = unshown;
-    const QRect changed = toFlush;
-    unshown = QRect();
-    toFlush = QRect();
-    holding = false;
+    const QRect now = handOver.unshown;
+    const QRect changed = handOver.toFlush;
+    handOver.unshown = QRect();
+    handOver.toFlush = QRect();
+    handOver.holding = false;
     if (now.isEmpty())
         return;
-    if (now == prepared && Window_Flush(this, changed)) {
-        handedOver = changed;
+    if (now == handOver.prepared && Window_Flush(this, changed)) {
+        handOver.handedOver = changed;
     } else {
         repaint(now);
-        handedOver = now;
+        handOver.handedOver = now;
     }
-    prepared = QRect();
+    handOver.prepared = QRect();
 }
 
-void Form7::Hold(bool hold)
+void Form7::Display_Hold(bool hold)
 {
-    holding = hold;
+    handOver.holding = hold;
 }
 
 void Form7::paintPixels(QPainter& p, const QRect& part, const std::function<void(QPainter&, const QRect&)>& paint) const
@@ -223,15 +223,15 @@ void Form7::drawCanvas(QPainter& p, const QRect& part) const
 
 void Form7::Shown_Keep()
 {
-    if (holding && unshown.isEmpty())
-        shown = drawn;
+    if (handOver.holding && handOver.unshown.isEmpty())
+        handOver.shown = drawn;
 }
 
 void Form7::drawShown(QPainter& p, const QRect& part) const
 {
     paintPixels(p, part, [this](QPainter& on, const QRect& pixels) {
-        if (shown.letters.isEmpty()) {
-            on.fillRect(pixels, Colour_ToQColor(shown.ground));
+        if (handOver.shown.letters.isEmpty()) {
+            on.fillRect(pixels, Colour_ToQColor(handOver.shown.ground));
             return;
         }
         // Drawn again as catch_ drew it, on a picture from the canvas's
@@ -241,12 +241,12 @@ void Form7::drawShown(QPainter& p, const QRect& part) const
         // along its curves. Only the part's own pixels are of use, and only
         // they are grounded.
         QImage picture(pixels.right() + 1, pixels.bottom() + 1, canvas.format());
-        QPainter(&picture).fillRect(pixels, Colour_ToQColor(shown.ground));
+        QPainter(&picture).fillRect(pixels, Colour_ToQColor(handOver.shown.ground));
         picture.setDevicePixelRatio(canvas.devicePixelRatio());
         picture.setDotsPerMeterX(canvas.dotsPerMeterX());
         picture.setDotsPerMeterY(canvas.dotsPerMeterY());
         QPainter q(&picture);
-        for (const Lettering& l : shown.letters) {
+        for (const Lettering& l : handOver.shown.letters) {
             q.setFont(l.font);
             q.setPen(l.colour);
             q.drawText(l.baseline, l.text);
@@ -258,13 +258,13 @@ void Form7::drawShown(QPainter& p, const QRect& part) const
 
 void Form7::Prepare_Again()
 {
-    if (prepareQueued)
+    if (handOver.prepareQueued)
         return;
-    prepareQueued = true;
+    handOver.prepareQueued = true;
     QMetaObject::invokeMethod(this, [this] {
-        prepareQueued = false;
-        if (holding && prepared.isEmpty())
-            Present_Prepare();
+        handOver.prepareQueued = false;
+        if (handOver.holding && handOver.prepared.isEmpty())
+            Display_Ready();
     }, Qt::QueuedConnection);
 }
 
@@ -274,10 +274,10 @@ bool Form7::eventFilter(QObject* watched, QEvent* event)
     // by handing the exposed part of the window's buffer over as it is. In
     // a hold, the part made ready there already holds the next number: it
     // is given what the screen shows first, then made ready again.
-    if (event->type() == QEvent::Expose && watched == windowHandle() && holding && !prepared.isEmpty()) {
-        const QRect part = prepared;
+    if (event->type() == QEvent::Expose && watched == windowHandle() && handOver.holding && !handOver.prepared.isEmpty()) {
+        const QRect part = handOver.prepared;
         Window_PaintAhead(this, part, [this, part](QPainter& p) { drawShown(p, part); });
-        prepared = QRect();
+        handOver.prepared = QRect();
         Prepare_Again();
     }
     return QWidget::eventFilter(watched, event);
@@ -289,16 +289,16 @@ void Form7::paintEvent(QPaintEvent* event)
     const QRect r = event->rect();
     drawCanvas(p, r);
     // Painted over here, the buffer no longer holds what was made ready.
-    if (prepared.intersects(r))
-        prepared = QRect();
+    if (handOver.prepared.intersects(r))
+        handOver.prepared = QRect();
     // A window shown by this tick gets its buffer only from its first paint,
     // and an exposure paints over what was made ready: either way it is made
     // ready again once this paint is done, still ahead of the deadline.
-    if (holding && prepared.isEmpty() && !unshown.isEmpty())
+    if (handOver.holding && handOver.prepared.isEmpty() && !handOver.unshown.isEmpty())
         Prepare_Again();
     // What was drawn or erased for a number not yet presented stays hidden:
     // the window shown at a round's first tick, or uncovered before the
     // deadline, goes on showing what it showed until then.
-    if (const QRect hidden = unshown & r; !hidden.isEmpty())
+    if (const QRect hidden = handOver.unshown & r; !hidden.isEmpty())
         drawShown(p, hidden);
 }

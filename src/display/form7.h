@@ -42,23 +42,27 @@ public:
     }
     void Settings_ShowChecks(bool, bool) override {}
 
+    // What the round does with the window (the full-screen display's
+    // operations of display/fulldisplay.h, under the same names).
     // Erases the drawing to the background colour.
-    void Cls();
+    void Display_Clear();
     // Shows the window over its screen without taking the focus.
-    void ShowFull();
+    void Display_Show();
     // Draws MaxText: its absolute value, centred on the screen, in the plus
     // colour when the value is positive and the minus colour otherwise;
     // nothing when it is empty. ("catch" is a keyword in C++.)
     void catch_();
-    // Hands what was drawn since the last time to the window system now.
-    void Present();
+
+    // How a tick's drawing reaches the screen on its deadline. While held
+    // (from the tick's lead to its deadline), what is drawn stays off the
+    // screen until Display_Present; otherwise it shows at once.
+    void Display_Hold(bool hold);
+    bool Display_Holding() const { return handOver.holding; }
     // Makes the hand-over of what was drawn ready, ahead of the deadline, so
-    // that Present has only to hand it to the window system.
-    void Present_Prepare();
-    // While a timed tick draws ahead of its deadline, its drawing is held
-    // back from the screen until Present; otherwise it shows at once.
-    void Hold(bool hold);
-    bool Holding() const { return holding; }
+    // that Display_Present has only to hand it to the window system.
+    void Display_Ready();
+    // Hands what was drawn since the last time to the window system now.
+    void Display_Present();
 
     // What the window shows, in the covered screen's pixels.
     const QImage& Canvas() const { return canvas; }
@@ -67,9 +71,9 @@ public:
     QScreen* CoveredScreen() const { return covered; }
     // The point size of the last drawing.
     int DrawnPoints() const { return drawnPoints; }
-    // What the last Present handed to the window system: the box of the
-    // pixels that changed, or all it had drawn when it had to repaint.
-    QRect HandedOver() const { return handedOver; }
+    // What the last Display_Present handed to the window system: the box
+    // of the pixels that changed, or all it had drawn when it had to repaint.
+    QRect HandedOver() const { return handOver.handedOver; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -99,7 +103,7 @@ private:
     // Paints that part as the screen shows it while a drawing is held.
     void drawShown(QPainter& p, const QRect& part) const;
     // Called before the canvas changes: the first change of a hold keeps
-    // what the screen goes on showing until Present.
+    // what the screen goes on showing until Display_Present.
     void Shown_Keep();
     // Makes the held drawing ready again once the event loop gets to it,
     // after a paint or an exposure took back what was made ready.
@@ -108,14 +112,17 @@ private:
     QPointer<QScreen> covered;
     QImage canvas;
     QRect inked;                 // the part of the canvas the last drawing touched
-    QRect unshown;               // drawn or erased, not yet handed to the window system
-    QRect prepared;              // the part of unshown already in the window's buffer
-    QRect toFlush;               // where that buffer differs from what the screen shows
-    QRect handedOver;
-    bool holding = false;
-    bool prepareQueued = false;
     Scene drawn;                 // what the canvas holds
-    Scene shown;                 // what the screen shows where unshown, during a hold
+    // How the canvas reaches the screen: all of the hand-over's state.
+    struct HandOver {
+        bool holding = false;
+        QRect unshown;           // drawn or erased, not yet handed to the window system
+        QRect prepared;          // the part of unshown already in the window's buffer
+        QRect toFlush;           // where that buffer differs from what the screen shows
+        bool prepareQueued = false;
+        Scene shown;             // what the screen shows where unshown, during a hold
+        QRect handedOver;        // what the last hand-over gave the window system
+    } handOver;
     Colour fore = Layout_Green;  // until the settings are applied
     Colour back = Layout_Black;
     int drawnPoints = 0;

@@ -4,12 +4,14 @@
 
 namespace {
 
-// The window is created by the first clear of a round (or as the round's
-// timer starts) and destroyed when the round closes it.
-class Form7Display : public FullScreenDisplay {
+// The full-screen display as the round and the presenter reach it: the
+// screen Form7 under the same names, made by the first clear of a round
+// (or as the round's timer starts) and destroyed when the round closes it.
+// A hold asked for while no window is open holds the window made next.
+class OnForm7 : public FullScreenDisplay {
 public:
-    void Display_Clear() override { window()->Cls(); }
-    void Display_Show() override { window()->ShowFull(); }
+    void Display_Clear() override { window()->Display_Clear(); }
+    void Display_Show() override { window()->Display_Show(); }
     void Display_Catch() override { window()->catch_(); }
     void Display_Close() override { Screen_Unload<Form7>(); }
     void Display_Prepare() override
@@ -22,17 +24,17 @@ public:
     {
         held = hold;
         if (Form7* f = Screen_Find<Form7>())
-            f->Hold(hold);
+            f->Display_Hold(hold);
     }
     void Display_Ready() override
     {
         if (Form7* f = Screen_Find<Form7>())
-            f->Present_Prepare();
+            f->Display_Ready();
     }
     void Display_Present() override
     {
         if (Form7* f = Screen_Find<Form7>(); f && f->isVisible())
-            f->Present();
+            f->Display_Present();
     }
     bool Display_Showing() const override
     {
@@ -44,7 +46,7 @@ private:
     Form7* window() const
     {
         Form7* f = Screen_Get<Form7>();
-        f->Hold(held);
+        f->Display_Hold(held);
         return f;
     }
 
@@ -55,6 +57,6 @@ private:
 
 FullScreenDisplay& FullDisplay()
 {
-    static Form7Display display;
+    static OnForm7 display;
     return display;
 }

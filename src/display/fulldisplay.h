@@ -1,7 +1,7 @@
 #pragma once
-// The program's own number display for a round: the full-screen window
-// Form7, as the round draws on it and as the presenter hands its drawing to
-// the window system.
+// The full-screen display, as the round draws on it (its NumberDisplay
+// part) and as the presenter hands its drawing to the window system: the
+// window Form7, reached under the same names, whether or not it is open.
 #include "rules/round.h"
 
 class FullScreenDisplay : public NumberDisplay {

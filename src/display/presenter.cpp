@@ -1,6 +1,5 @@
 #include "display/presenter.h"
 
-#include "core/module1.h"
 #include "display/fulldisplay.h"
 #include "display/handover.h"
 
@@ -88,22 +87,18 @@ void Presenter::Stop()
 
 void Presenter::Lead()
 {
-    // A timed tick draws now and shows at its deadline. The label's new
-    // caption and colour are set now too, but its painting waits: a repaint
-    // that the event loop ran before the deadline would hand the number to
-    // the window system early. (A tick a test calls itself is not timed, and
-    // shows at once.)
-    const bool timed = timer->TickDeadline() >= 0;
-    display.Display_Hold(timed);
-    if (timed)
-        label->setUpdatesEnabled(false);
+    // The tick draws now and shows at its deadline. The label's new caption
+    // and colour are set now too, but its painting waits: a repaint that the
+    // event loop ran before the deadline would hand the number to the window
+    // system early.
+    display.Display_Hold(true);
+    label->setUpdatesEnabled(false);
     tick();
     if (!timer->isActive()) {
         Release();
         return;
     }
-    if (timed)
-        Prepare();
+    Prepare();
 }
 
 void Presenter::Prepare()
@@ -150,8 +145,9 @@ void Presenter::Imminent()
 
 void Presenter::Deadline()
 {
-    const bool onDisplay = display.Display_Showing() && Flag_IsTrue(Module1::Settings.MaxDisplay);
-    if (onDisplay)
+    // Whatever the round drew on the display goes first, where it shows the
+    // number; on the label only, the display has nothing to hand over.
+    if (display.Display_Showing())
         display.Display_Present();
     const bool handed = framePainted && Window_Flush(label, label->rect());
     // Only once the number is out: letting the label paint again asks the
@@ -163,9 +159,6 @@ void Presenter::Deadline()
         label->repaint();
     }
     presentingFrame = frameReady = framePainted = false;
-    // Whatever the display was given in this tick reaches the screen too.
-    if (!onDisplay)
-        display.Display_Present();
     emit Presented();
 }
 

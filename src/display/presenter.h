@@ -38,7 +38,7 @@ public:
     void Label_Changed() { frameReady = false; }
     // When what the tick under way shows reaches the screen (its deadline,
     // on the monotonic clock in ns), which is when its tick is to be heard;
-    // -1 outside a timed tick's lead: at once.
+    // -1 outside a tick: at once.
     qint64 Due() const { return timer->TickDeadline(); }
 
     // Starts the flash timer, with the leads of where the numbers show (the

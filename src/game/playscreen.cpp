@@ -26,8 +26,8 @@ PlayScreen::PlayScreen(ScreenId id, const QString& caption)
     Menus = Menu_Build(MenuBar);
     connect(Menus.IDMEnd, &QAction::triggered, this, [this] { IDMEnd_Click(); });
 
-    Handover = new Presenter(FullDisplay(), [this] { Round_Tick(Round, *this); }, this);
-    Timer1 = Handover->Timer();
+    Numbers = new Presenter(FullDisplay(), [this] { Round_Tick(Round, *this); }, this);
+    Timer1 = Numbers->Timer();
 
     MMControl1 = Desktop_Current().Sound_Create(Screen_IdName(id));
 }
@@ -40,7 +40,7 @@ QLabel* PlayScreen::Label1_Create(qreal pointSize)
     NumberLabel_Setup(label, pointSize);
     Art_SetColours(label, Colour_ToQColor(Layout_Green), Colour_ToQColor(Layout_Black));
     label->setAccessibleName(QStringLiteral("数値表示"));
-    Handover->Label_Use(label);
+    Numbers->Label_Use(label);
     return label;
 }
 
@@ -60,7 +60,7 @@ void PlayScreen::SE_Play(const QString& name)
     MMControl1->SetFileName(SE_Path(name));
     MMControl1->Command(QStringLiteral("Open"));
     // A number's tick is heard as the number is seen.
-    MMControl1->SetDue(Handover->Due());
+    MMControl1->SetDue(Numbers->Due());
     MMControl1->Command(QStringLiteral("Play"));
 }
 
@@ -77,13 +77,13 @@ void PlayScreen::SE_Close()
 
 void PlayScreen::Label1_SetForeColor(Colour colour)
 {
-    Handover->Label_Changed();
+    Numbers->Label_Changed();
     Art_SetColours(Label1, Colour_ToQColor(colour), Label1->palette().color(QPalette::Window));
 }
 
 void PlayScreen::Settings_ShowColours(Colour fore, Colour back)
 {
-    Handover->Label_Changed();
+    Numbers->Label_Changed();
     Art_SetColours(Label1, Colour_ToQColor(fore), Colour_ToQColor(back));
 }
 
@@ -94,14 +94,14 @@ void PlayScreen::Settings_ShowChecks(bool maxDisplay, bool soundOff)
 
 void PlayScreen::Label1_SetCaption(const QString& caption)
 {
-    Handover->Label_Changed();
+    Numbers->Label_Changed();
     Label1->setText(caption);
     Label1->setAccessibleName(caption.isEmpty() ? QStringLiteral("数値表示") : caption);
 }
 
 void PlayScreen::Timer1_Stop()
 {
-    Handover->Stop();
+    Numbers->Stop();
 }
 
 void PlayScreen::Timer1_Enable()
@@ -111,7 +111,7 @@ void PlayScreen::Timer1_Enable()
     // again; neither is waited for.
     if (!Timer1->isActive())
         SE_Ready();
-    Handover->Start(Flag_IsTrue(Module1::Settings.MaxDisplay));
+    Numbers->Start(Flag_IsTrue(Module1::Settings.MaxDisplay));
 }
 
 void PlayScreen::Answer_Show()
@@ -147,7 +147,7 @@ void PlayScreen::App_Leave()
 
 void PlayScreen::Timers_Stop()
 {
-    Handover->Stop();
+    Numbers->Stop();
     for (QTimer* timer : findChildren<QTimer*>())
         timer->stop();
 }

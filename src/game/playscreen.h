@@ -25,9 +25,9 @@ public:
     Flag Playing = FlagFalse;
 
     QLabel* Label1 = nullptr;
-    // Hands each number to the window system on its deadline; its timer is
-    // the screen's flash timer.
-    Presenter* Handover = nullptr;
+    // The presenter of the screen's numbers: hands each to the window
+    // system on its deadline; its timer is the screen's flash timer.
+    Presenter* Numbers = nullptr;
     FlashTimer* Timer1 = nullptr;
     QMenuBar* MenuBar = nullptr;
     SharedMenu Menus;
