@@ -92,6 +92,7 @@ case "${1:-}" in
     status=0
     ctest --test-dir build-windows --output-on-failure -j "$(nproc)" || status=1
     cmake --build build-windows --target kelvora_zip kelvora_setup || status=1
+    tests/check_windows.sh build-windows/kelvora-*-windows.zip build-windows/kelvora-*-setup.exe || status=1
     # Wine's server would otherwise linger for a few seconds after the last
     # program.
     WINEPREFIX=$PWD/build-windows/wine wineserver -k 2>/dev/null || true

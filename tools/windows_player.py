@@ -183,10 +183,11 @@ try:
 
     # ---- first start, from the Start-menu entry
     t_launch = time.monotonic()
-    # Qt's messages, on standard error (Wine hides QT_* variables from the
-    # Windows side but for the WINE-prefixed form), kept beside the pictures.
+    # Qt's messages (a program without a console sends them to the
+    # debugger's channel, which Wine's debugstr channel prints), kept beside
+    # the pictures.
     prog = subprocess.Popen(["wine", "start", "/wait", r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Kelvora.lnk"],
-                            env=dict(env, WINEQT_FORCE_STDERR_LOGGING="1"), stdout=subprocess.DEVNULL,
+                            env=dict(env, WINEDEBUG="-all,+debugstr"), stdout=subprocess.DEVNULL,
                             stderr=open(os.path.join(SHOTS, "kelvora-stderr.txt"), "w"))
     made = []
     for n in range(2):
@@ -246,6 +247,9 @@ try:
             offsets.append(((best[0] - o) * 1000, best[1]))
     recorded = len(samples) / 2 / RATE
     check("the sink recorded (%.1f s so far)" % recorded, recorded > 5)
+    streams = [l for l in run(["pactl", "list", "sink-inputs"]).stdout.splitlines()
+               if "application.name" in l or "Corked" in l or "application.process.binary" in l]
+    print("   streams on the sink:", "; ".join(l.strip() for l in streams) or "none", flush=True)
     check("each number's tick heard", len(offsets) == len(onsets) and len(onsets) == 5,
           ", ".join("%+.1f ms (%.0f ms long)" % x for x in offsets))
     cue = sounds_between(entered, entered + 1.0)

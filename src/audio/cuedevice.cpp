@@ -1,7 +1,8 @@
-// The sound device, in a library of its own that the program loads only
-// when a round is about to sound: until then neither Qt Multimedia nor the
-// sound system's client is in memory, and the program starts, and shows its
-// screens, without them.
+// The sound device, in a library of its own that the program loads, in the
+// background, only when a playing screen with sound on opens (or sound is
+// switched on): until then neither Qt Multimedia nor the sound system's
+// client is in memory, and the program starts, and shows its selection
+// screen, without them.
 //
 // It keeps one audio stream, fed from a thread of its own (audio/cuestream):
 // silence, and each cue from the moment it is due. A stream per cue

@@ -137,7 +137,7 @@ QPixmap Art_Title(QSize size)
                         const QPointF at((size.width() - w) / 2, name.center().y() + (m.ascent() - m.descent()) / 2);
                         // Glyphs filled with the gradient straight from the glyph
                         // cache, not the title's outline as a path (what each
-                        // cost: docs/benchmarks.md).
+                        // cost: docs/log.md, 2026-12-21).
                         QLinearGradient g(0, 0, size.width(), 0);
                         g.setColorAt(0.0, QColor(0x4d, 0xd0, 0xff));
                         g.setColorAt(0.5, QColor(0x6a, 0x7d, 0xff));
