@@ -359,6 +359,17 @@ void CueStream::feed()
         close();
         return;
     }
+#ifdef Q_OS_WIN
+    // Qt's Windows sink stops its device when no write has come for as long
+    // as the device's buffer lasts, and only a write starts it again; with
+    // the buffer full (a device slow to start, as Wine's is at times) no
+    // write can come, and the stream would stay silent for good. Suspended
+    // and resumed, it starts the device on what the buffer holds.
+    if (sink->state() == QAudio::IdleState && sink->bytesFree() == 0) {
+        sink->suspend();
+        sink->resume();
+    }
+#endif
     const qint64 now = Now();
 #ifdef Q_OS_WIN
     // Qt's Windows sink counts what was written as processed; what is still
