@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
-#include <chrono>
 #include <cstdio>
 
 #ifdef KELVORA_BARE_SOUND
@@ -20,12 +19,6 @@
 #endif
 
 namespace {
-
-qint64 now()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 class Window : public QWidget {
 protected:
@@ -38,7 +31,7 @@ protected:
         // child, painted after this), at the same point as Kelvora's window
         // is: on the event loop's next pass after its first paint began.
         QTimer::singleShot(0, [this] {
-            const double ms = double(now() - qEnvironmentVariable("KELVORA_BENCH_T0").toLongLong()) / 1e6;
+            const double ms = double(Bench_Now() - qEnvironmentVariable("KELVORA_BENCH_T0").toLongLong()) / 1e6;
             openStream();
             QTimer::singleShot(200, [this, ms] {
                 waitPlaying();

@@ -20,6 +20,7 @@
 // made, before XSync ("<off ms> <waited ms> <switches asked for>
 // <preemptions> <processor>", as the program's side tells it), and
 // "done 1". "quit" ends it.
+#include "clock.h"
 #include "threaduse.h"
 
 #include <X11/Xlib.h>
@@ -41,13 +42,6 @@
 #include <sys/prctl.h>
 
 namespace {
-
-long long now()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec;
-}
 
 void sleepUntil(long long ns)
 {
@@ -147,13 +141,13 @@ int main(int argc, char** argv)
             continue;
         std::vector<long long> deadlines, handed;
         std::vector<Stretch> last;
-        const long long start = now();
+        const long long start = Bench_Now();
         for (int k = 1; k <= count; ++k) {
             const long long deadline = start + (long long)k * period * 1'000'000;
             sleepUntil(deadline - 1'500'000);
             const ThreadUse awake = ThreadUse::now();
             fill(image, int(width), colours[k % 3]);
-            while (now() < deadline) {
+            while (Bench_Now() < deadline) {
             }
             XSetClipRectangles(dpy, gc, 0, 0, &box, 1, YXBanded);
             if (shared)
@@ -168,7 +162,7 @@ int main(int argc, char** argv)
             last.push_back(ThreadUse::now().since(awake));
             XSync(dpy, False);
             deadlines.push_back(deadline);
-            handed.push_back(now());
+            handed.push_back(Bench_Now());
         }
         // Exposures and the like, read so that they do not pile up.
         while (XPending(dpy)) {

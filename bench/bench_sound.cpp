@@ -35,7 +35,6 @@
 #include "core/menu.h"
 #include "core/module1.h"
 #include "display/flashtimer.h"
-#include "display/form7.h"
 #include "display/sound.h"
 #include "game/form1.h"
 #include "game/form5.h"
@@ -62,6 +61,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -92,11 +92,6 @@ void waitMs(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-qint64 now()
-{
-    return FlashTimer::Now();
 }
 
 // A cue file as the stream plays it: from its first loud sample to its
@@ -157,7 +152,7 @@ RoundTimes playRound(Form1* f, int periodMs, const std::function<void()>& presse
     const auto conn = QObject::connect(f->Numbers, &Presenter::Presented, [&] {
         if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
             return;
-        r.onsets.push_back(now());
+        r.onsets.push_back(FlashTimer::Now());
         if (r.onsets.size() == 15) {
             f->Timer1->stop();
             loop.quit();
@@ -172,9 +167,7 @@ RoundTimes playRound(Form1* f, int periodMs, const std::function<void()>& presse
     QTimer::singleShot(periodMs * 20 + 4000, &loop, &QEventLoop::quit);  // never hang
     loop.exec();
     QObject::disconnect(conn);
-    Screen_Unload<Form7>();
-    f->syokika();
-    f->Control_UnLock();
+    Bench_EndRound(f);
     return r;
 }
 
@@ -223,14 +216,6 @@ void match(const MonitorRecording& rec, const std::vector<qint64>& onsets, int p
 constexpr double OffsetMedianMs = 3;
 constexpr double OffsetSizeP99Ms = 8;
 
-double sizeP99(const std::vector<double>& offsets)
-{
-    std::vector<double> magnitude;
-    for (double o : offsets)
-        magnitude.push_back(std::fabs(o));
-    return Bench_Quantile(magnitude, 0.99);
-}
-
 // Whether the offsets meet their targets and, where counted, no tick was
 // lost or cut.
 bool offsetsWithin(const Heard& h, bool counted)
@@ -238,7 +223,7 @@ bool offsetsWithin(const Heard& h, bool counted)
     if (h.offsets.empty())
         return false;
     const double median = Bench_Quantile(h.offsets, 0.5);
-    return std::fabs(median) <= OffsetMedianMs && sizeP99(h.offsets) <= OffsetSizeP99Ms
+    return std::fabs(median) <= OffsetMedianMs && Bench_AbsQuantile(h.offsets, 0.99) <= OffsetSizeP99Ms
         && (!counted || h.lost + h.cut == 0);
 }
 
@@ -254,7 +239,7 @@ void printOffsets(const char* what, const Heard& h, bool counted)
     std::snprintf(line, sizeof line, "   tick after number, median");
     report(line, Bench_Quantile(h.offsets, 0.5), "ms", -OffsetMedianMs, OffsetMedianMs);
     std::snprintf(line, sizeof line, "   tick after number, p99 of its size");
-    report(line, sizeP99(h.offsets), "ms", 0, OffsetSizeP99Ms);
+    report(line, Bench_AbsQuantile(h.offsets, 0.99), "ms", 0, OffsetSizeP99Ms);
     std::printf("   %-55s %9.3f ms, %.3f ms\n", "tick after number, least and most", *std::min_element(h.offsets.begin(), h.offsets.end()),
                 *std::max_element(h.offsets.begin(), h.offsets.end()));
     if (counted) {
@@ -312,7 +297,7 @@ int childFirstRound(bool ownServer, int pauseMs)
         const SoundStreamReport r = streamNow();
         early += f->Round.Tick <= f->Round.Count && !(r.open && r.ready);
     });
-    const qint64 pressed = now();
+    const qint64 pressed = FlashTimer::Now();
     QElapsedTimer press;
     press.start();
     const RoundTimes r = playRound(f, 100, [&] { std::printf("%.3f\n", double(press.nsecsElapsed()) / 1e6); });
@@ -484,28 +469,37 @@ std::vector<TickRounds> measureTicks(Form1* training, const MonitorRecording& re
     for (const TickConfig& c : TickConfigs) {
         Module1::Settings.MaxDisplay = c.display ? FlagTrue : FlagFalse;
         Module1::Settings.MaxFontSize = 300;
-        for (int attempt = 1;; ++attempt) {
-            const double steal0 = Bench_StealMs();
-            std::vector<RoundTimes> rounds;
-            for (int r = 0; r < c.rounds; ++r) {
-                rounds.push_back(playRound(training, c.periodMs));
-                waitMs(200);
-            }
-            // The last tick's samples reach the recording. Matched here only
-            // to decide; the figures are matched at the end, when the line
-            // of the recording has the seconds on both sides of every tick.
-            waitMs(300);
-            const double stolen = Bench_StealMs() - steal0;
+        // Matched here only to decide; the figures are matched at the end,
+        // when the line of the recording has the seconds on both sides of
+        // every tick.
+        const auto heard = [&](const std::vector<RoundTimes>& rounds) {
             Heard h;
             for (const RoundTimes& r : rounds)
                 match(rec, r.onsets, c.periodMs, clockSpan, h);
-            if (offsetsWithin(h, c.periodMs == 100) || stolen <= Bench_StealDisturbedMs || attempt == Bench_MeasureAttempts) {
-                decided.push_back({&c, rounds, stolen, attempt});
-                break;
-            }
-            std::printf("%s, attempt %d: %d lost, %d cut, while the host took %.0f ms of processor time; measured again\n",
-                        c.name, attempt, h.lost, h.cut, stolen);
-        }
+            return h;
+        };
+        const auto a = Bench_MeasureUntilDecided(
+            [&] {
+                std::vector<RoundTimes> rounds;
+                for (int r = 0; r < c.rounds; ++r) {
+                    rounds.push_back(playRound(training, c.periodMs));
+                    waitMs(200);
+                }
+                // The last tick's samples reach the recording.
+                waitMs(300);
+                return rounds;
+            },
+            [&](const std::vector<RoundTimes>& rounds) { return offsetsWithin(heard(rounds), c.periodMs == 100); },
+            [&](const Bench_Attempt<std::vector<RoundTimes>>& attempt) {
+                if (attempt.stolenMs <= Bench_StealDisturbedMs)
+                    return std::string();
+                const Heard h = heard(attempt.measured);
+                return QString::asprintf("%s: %d lost, %d cut, while the host took %.0f ms of processor time", c.name,
+                                         h.lost, h.cut, attempt.stolenMs)
+                    .toStdString();
+            },
+            [](const Bench_Attempt<std::vector<RoundTimes>>&, bool) {});
+        decided.push_back({&c, a.measured, a.stolenMs, a.number});
     }
     Module1::Settings.MaxDisplay = FlagFalse;
     return decided;
@@ -557,7 +551,7 @@ std::vector<Asked> measureStalled(Form1* training)
 {
     std::vector<Asked> stalled;
     for (const char* name : {"hit", "miss", "hit", "miss"}) {
-        const qint64 asked = now();
+        const qint64 asked = FlashTimer::Now();
         training->SE_Play(QString::fromLatin1(name));
         QThread::msleep(50);
         stalled.push_back({QString::fromLatin1(name), asked, {}});
@@ -616,7 +610,7 @@ std::vector<LateAnswer> measureLateAnswers(Form1* training)
             QTimer::singleShot(c.waitMs, Qt::PreciseTimer, d, [&, d] {
                 a.paused = streamNow().paused;
                 d->Text1->setText(QString::number(training->Round.Total + (right ? 0 : 1)));
-                a.enter = {right ? QStringLiteral("hit") : QStringLiteral("miss"), now(), {}};
+                a.enter = {right ? QStringLiteral("hit") : QStringLiteral("miss"), FlashTimer::Now(), {}};
                 d->Text1_KeyPress(Qt::Key_Return, QStringLiteral("\r"));
             });
         });

@@ -30,6 +30,7 @@
 // KELVORA_BENCH_PERIODS the intervals measured (default "100,1000").
 #include "kit.h"
 #include "measure.h"
+#include "threaduse.h"
 #include "app/form2.h"
 #include "app/program.h"
 #include "app/qtdesktop.h"
@@ -38,7 +39,6 @@
 #include "core/placement.h"
 #include "core/random.h"
 #include "display/calibrate.h"
-#include "display/form7.h"
 #include "display/sound.h"
 #include "game/form1.h"
 #include "rules/round.h"
@@ -60,9 +60,9 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include <csignal>
@@ -80,37 +80,6 @@ double cpuMs()
     rusage r{};
     getrusage(RUSAGE_SELF, &r);
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
-}
-
-// What the calling thread has used so far: its CPU time in user space and
-// in the kernel, its page faults, and how long it waited runnable for a
-// processor (the kernel's scheduler statistics; 0 where there are none).
-struct ThreadUse {
-    double userMs = 0, kernelMs = 0, waitedMs = 0;
-    long faults = 0;
-    ThreadUse operator-(const ThreadUse& o) const
-    {
-        return {userMs - o.userMs, kernelMs - o.kernelMs, waitedMs - o.waitedMs, faults - o.faults};
-    }
-    double cpuMs() const { return userMs + kernelMs; }
-};
-
-ThreadUse threadUse()
-{
-    ThreadUse u;
-    rusage r{};
-    getrusage(RUSAGE_THREAD, &r);
-    u.userMs = double(r.ru_utime.tv_sec) * 1e3 + double(r.ru_utime.tv_usec) / 1e3;
-    u.kernelMs = double(r.ru_stime.tv_sec) * 1e3 + double(r.ru_stime.tv_usec) / 1e3;
-    u.faults = r.ru_minflt + r.ru_majflt;
-    // "<ns on a processor> <ns waiting runnable> <timeslices>"
-    if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
-        unsigned long long ran = 0, waited = 0;
-        if (std::fscanf(f, "%llu %llu", &ran, &waited) == 2)
-            u.waitedMs = double(waited) / 1e6;
-        std::fclose(f);
-    }
-    return u;
 }
 
 bool check(bool ok)
@@ -149,14 +118,14 @@ void addRound(Onsets& o, const std::vector<qint64>& onsets, int periodMs)
 {
     // KELVORA_BENCH_TRACE=1: every error of every round, on stderr.
     static const bool trace = qEnvironmentVariableIntValue("KELVORA_BENCH_TRACE") != 0;
-    for (std::size_t k = 1; k < onsets.size(); ++k) {
-        const double e = double((onsets[k] - onsets[0]) - qint64(k) * periodMs * 1'000'000) / 1e6;
+    const std::vector<double> errors = Bench_OnsetErrors(onsets, periodMs);
+    for (double e : errors) {
         o.errors.push_back(e);
         if (trace)
             std::fprintf(stderr, "%+.2f ", e);
-        if (k + 1 == onsets.size())
-            o.drifts.push_back(e);
     }
+    if (!errors.empty())
+        o.drifts.push_back(errors.back());
     if (trace)
         std::fprintf(stderr, "\n");
     ++o.rounds;
@@ -213,24 +182,26 @@ void printOnsets(const char* what, const Onsets& k, const Onsets& bare, bool ver
                     k.stolenMs, k.wallMs / 1e3, 100.0 * k.stolenMs / (k.wallMs * QThread::idealThreadCount()),
                     QThread::idealThreadCount());
     if (!k.late.empty()) {
-        const auto usual = [](const std::vector<ThreadUse>& uses) {
+        const auto shown = [](double userMs, double kernelMs, double waitedMs, long faults) {
+            return QString::asprintf("%.2f + %.2f ms, %.2f ms, %ld", userMs, kernelMs, waitedMs, faults);
+        };
+        const auto use = [&](const ThreadUse& u) { return shown(u.userMs(), u.kernelMs(), u.waitedMs(), u.faults); };
+        // Each figure's median over the ticks, apart.
+        const auto usual = [&](const std::vector<ThreadUse>& uses) {
             std::vector<double> user, kernel, waited, faults;
             for (const ThreadUse& u : uses) {
-                user.push_back(u.userMs);
-                kernel.push_back(u.kernelMs);
-                waited.push_back(u.waitedMs);
+                user.push_back(u.userMs());
+                kernel.push_back(u.kernelMs());
+                waited.push_back(u.waitedMs());
                 faults.push_back(double(u.faults));
             }
-            return ThreadUse{Bench_Quantile(user, 0.5), Bench_Quantile(kernel, 0.5), Bench_Quantile(waited, 0.5),
-                             long(Bench_Quantile(faults, 0.5))};
-        };
-        const auto use = [](const ThreadUse& u) {
-            return QString::asprintf("%.2f + %.2f ms, %.2f ms, %ld", u.userMs, u.kernelMs, u.waitedMs, u.faults);
+            return shown(Bench_Quantile(user, 0.5), Bench_Quantile(kernel, 0.5), Bench_Quantile(waited, 0.5),
+                         long(Bench_Quantile(faults, 0.5)));
         };
         std::printf("   %zu hand-over(s) over 1 ms late. The main thread's CPU (user + kernel), wait for a processor and"
                     " page faults, until the number was drawn | from then until it was handed over:\n",
                     k.late.size());
-        std::printf("      usual tick     %s | %s\n", qPrintable(use(usual(k.drawing))), qPrintable(use(usual(k.after))));
+        std::printf("      usual tick     %s | %s\n", qPrintable(usual(k.drawing)), qPrintable(usual(k.after)));
         for (const Onsets::Late& l : k.late)
             std::printf("      %6.2f ms late %s | %s\n", l.by,
                         l.first ? "the round's first number, its drawing started with the round"
@@ -239,15 +210,20 @@ void printOnsets(const char* what, const Onsets& k, const Onsets& bare, bool ver
     }
 }
 
-// Whether the machine was disturbed while `k` was measured beside `bare`:
-// its host took more than Bench_StealDisturbedMs of processor time from
-// it, or the bare timer missed by more
-// than its own grain. A precise QTimer has whole milliseconds and wakes up
-// to a millisecond late, so on an idle machine its p99 is about 1 ms; it
-// counts as disturbed only at a p99 over 2 ms or a number over 3 ms late.
-bool disturbed(const Onsets& k, const Onsets& bare)
+// How the machine was disturbed while `k` was measured beside `bare`, or
+// nothing: its host took more than Bench_StealDisturbedMs of processor time
+// from it in the program's rounds (the steal those rounds print), or the
+// bare timer missed by more than its own grain. A precise QTimer has whole
+// milliseconds and wakes up to a millisecond late, so on an idle machine its
+// p99 is about 1 ms; it counts as disturbed only at a p99 over 2 ms or a
+// number over 3 ms late.
+std::string disturbance(const Onsets& k, const Onsets& bare)
 {
-    return k.stolenMs > Bench_StealDisturbedMs || Bench_AbsQuantile(bare.errors, 0.99) > 2.0 || Bench_AbsMax(bare.errors) > 3.0;
+    if (k.stolenMs > Bench_StealDisturbedMs)
+        return "the host took processor time from the machine";
+    if (Bench_AbsQuantile(bare.errors, 0.99) > 2.0 || Bench_AbsMax(bare.errors) > 3.0)
+        return "the bare timer missed by more than its own grain";
+    return {};
 }
 
 void wait(int ms)
@@ -296,14 +272,14 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         std::vector<qint64> onsets;
         std::vector<double> lateness;  // of each hand-over after its deadline
         QEventLoop loop;
-        ThreadUse useBefore = threadUse();
+        ThreadUse useBefore = ThreadUse::now();
         std::vector<ThreadUse> drawing, after;  // of the main thread in each tick
         const auto conn = QObject::connect(f->Numbers, &Presenter::Presented, [&] {
             if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
                 return;
             onsets.push_back(FlashTimer::Now());
             lateness.push_back(double(onsets.back() - f->Timer1->TickDeadline()) / 1e6);
-            const ThreadUse useNow = threadUse();
+            const ThreadUse useNow = ThreadUse::now();
             after.push_back(useNow - useBefore);
             useBefore = useNow;
             if (onsets.size() == 15) {
@@ -316,7 +292,7 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         std::vector<double> slack;
         const auto drawn = QObject::connect(f->Timer1, &FlashTimer::timeout, [&] {
             slack.push_back(double(f->Timer1->TickDeadline() - FlashTimer::Now()) / 1e6);
-            const ThreadUse useNow = threadUse();
+            const ThreadUse useNow = ThreadUse::now();
             drawing.push_back(useNow - useBefore);
             useBefore = useNow;
         });
@@ -329,9 +305,7 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         loop.exec();
         cpu += cpuMs() - cpu0;
         QObject::disconnect(conn);
-        Screen_Unload<Form7>();
-        f->syokika();
-        f->Control_UnLock();
+        Bench_EndRound(f);
         QObject::disconnect(drawn);
         if (qEnvironmentVariableIntValue("KELVORA_BENCH_TRACE")) {
             std::fprintf(stderr, "   drawn, ms before the deadline:");
@@ -343,8 +317,7 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
             std::fprintf(stderr, "\n   CPU ms and page faults until drawn | then until handed over:");
             for (std::size_t k = 0; k < after.size(); ++k) {
                 const ThreadUse d = k < drawing.size() ? drawing[k] : ThreadUse{};
-                std::fprintf(stderr, " %.2f/%ld|%.2f/%ld", d.userMs + d.kernelMs, d.faults,
-                             after[k].userMs + after[k].kernelMs, after[k].faults);
+                std::fprintf(stderr, " %.2f/%ld|%.2f/%ld", d.cpuMs(), d.faults, after[k].cpuMs(), after[k].faults);
             }
             std::fprintf(stderr, "\n");
         }
@@ -560,16 +533,12 @@ int spin()
     if (getppid() == 1)
         return 0;
     std::signal(SIGTERM, [](int) { spinStop = 1; });
-    const auto ms = [](clockid_t clock) {
-        timespec t{};
-        clock_gettime(clock, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    };
-    const double start = ms(CLOCK_MONOTONIC);
-    double last = start, lastCpu = ms(CLOCK_THREAD_CPUTIME_ID), chargedMax = 0, offMax = 0;
+    const auto ms = [](long long ns) { return double(ns) / 1e6; };
+    const double start = ms(Bench_Now());
+    double last = start, lastCpu = ms(Bench_ThreadCpuNs()), chargedMax = 0, offMax = 0;
     int charged = 0, off = 0;
     while (!spinStop) {
-        const double now = ms(CLOCK_MONOTONIC), cpu = ms(CLOCK_THREAD_CPUTIME_ID);
+        const double now = ms(Bench_Now()), cpu = ms(Bench_ThreadCpuNs());
         const double gap = now - last;
         if (gap > 3.0) {
             if (cpu - lastCpu > 0.8 * gap) {
@@ -705,19 +674,23 @@ void measureOnsetsOf(Form1* f, int period, bool display, bool busy, int rounds)
 {
     char what[64];
     std::snprintf(what, sizeof what, "%s, %d ms, %s", display ? "display" : "label", period, busy ? "busy" : "idle");
-    for (int attempt = 1;; ++attempt) {
-        Onsets bare, kelvora;
-        for (int r = 0; r < rounds; ++r) {
-            merge(bare, bareTimer(period, 1));
-            merge(kelvora, kelvoraRounds(f, period, 1, display));
-        }
-        const bool again = !onTime(kelvora) && disturbed(kelvora, bare) && attempt < Bench_MeasureAttempts;
-        printOnsets(what, kelvora, bare, !again);
-        if (!again)
-            break;
-        std::printf("   the machine was disturbed in these seconds: measuring again (attempt %d of %d)\n", attempt + 1,
-                    Bench_MeasureAttempts);
-    }
+    struct Configuration {
+        Onsets kelvora, bare;
+    };
+    Bench_MeasureUntilDecided(
+        [&] {
+            Configuration c;
+            for (int r = 0; r < rounds; ++r) {
+                merge(c.bare, bareTimer(period, 1));
+                merge(c.kelvora, kelvoraRounds(f, period, 1, display));
+            }
+            return c;
+        },
+        [](const Configuration& c) { return onTime(c.kelvora); },
+        [](const Bench_Attempt<Configuration>& a) { return disturbance(a.measured.kelvora, a.measured.bare); },
+        [&](const Bench_Attempt<Configuration>& a, bool decides) {
+            printOnsets(what, a.measured.kelvora, a.measured.bare, decides);
+        });
 }
 
 // The onsets, idle and busy, label and display, each beside a bare timer.

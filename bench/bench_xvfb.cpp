@@ -2,9 +2,9 @@
 // program, each against a bare Xlib client measured in the same run:
 //   - the benchmark starts an Xvfb of its own, on a display number that no
 //     other server holds, and ends it at the end;
-//   - the program runs in a child process on that server (the xcb
-//     platform) with its training screen open, as a player opens it, and
-//     tells on a pipe which window its numbers show in: the training
+//   - the program runs in a child process on that server (xvfb_player, on
+//     the xcb platform) with its training screen open, as a player opens
+//     it, and tells on a pipe which window its numbers show in: the training
 //     screen's own window, of which only the number label's box counts, or
 //     each round's full-screen display window;
 //   - a second connection to the server watches that window with the DAMAGE
@@ -46,23 +46,12 @@
 // KELVORA_BENCH_PLACES where the numbers show (default "label,display"),
 // and KELVORA_BENCH_TRACE=1 prints, for every number, its deadline, when
 // it was handed over and every drawing the server reported, on stderr.
-#include "kit.h"
 #include "measure.h"
 #include "threaduse.h"
 #include "xwatch.h"
 
-#include "app/qtdesktop.h"
-#include "display/flashtimer.h"
-#include "display/form7.h"
-#include "display/presenter.h"
-#include "game/form1.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QLabel>
-#include <QSocketNotifier>
-#include <QTemporaryDir>
-#include <QTimer>
+#include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -70,7 +59,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,191 +75,9 @@
 
 namespace {
 
-long long now()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec;
-}
-
 constexpr long long Ms = 1'000'000;
+// The numbers of a round, of the program and of the bare client alike.
 constexpr int Numbers = 15;
-
-// ---- the program's side: the training screen under the xcb platform
-
-// Plays the rounds it is asked for on its input ("round label|display <ms>"),
-// and prints for each the window its numbers show in (the display's, made
-// by the round) and then, per number, "number <deadline ns> <handed over ns>
-// <ms it was drawn before the deadline>" and "done".
-class Player : public QObject {
-public:
-    explicit Player(Form1* screen)
-        : f(screen)
-        , input(0, QSocketNotifier::Read)
-    {
-        connect(&input, &QSocketNotifier::activated, this, [this] { readInput(); });
-        if (qEnvironmentVariableIntValue("KELVORA_BENCH_TRACE"))
-            qApp->installEventFilter(this);
-    }
-
-protected:
-    // KELVORA_BENCH_TRACE=1: every event the program handles during a round,
-    // so that a number handed over late can be told what the event loop
-    // did between its lead and its deadline.
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (presented && events.size() < 100000)
-            events.push_back({FlashTimer::Now(), int(event->type()), watched->metaObject()->className()});
-        return false;
-    }
-
-private:
-    struct Event {
-        qint64 at;
-        int type;
-        const char* receiver;
-    };
-    std::vector<Event> events;
-    std::vector<qint64> leadEnds;
-    ThreadUse lastStarted;
-
-    struct Number {
-        qint64 deadline, handed;
-        double drawnAhead;
-        Stretch last;  // from the frame's painting to the hand-over
-    };
-
-    void readInput()
-    {
-        char chunk[256];
-        const ssize_t n = ::read(0, chunk, sizeof chunk);
-        if (n <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        pending.append(chunk, int(n));
-        for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
-            const QList<QByteArray> words = pending.left(end).split(' ');
-            pending.remove(0, end + 1);
-            if (words.value(0) == "quit")
-                QCoreApplication::quit();
-            else if (words.value(0) == "round" && words.size() == 3)
-                play(words[1] == "display", words[2].toInt());
-        }
-    }
-
-    void play(bool display, int periodMs)
-    {
-        numbers.clear();
-        events.clear();
-        leadEnds.clear();
-        drawnAhead = 0;
-        Module1::Settings.MaxDisplay = display ? FlagTrue : FlagFalse;
-        presented = connect(f->Numbers, &Presenter::Presented, this, [this] {
-            if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
-                return;
-            const qint64 handed = FlashTimer::Now();
-            numbers.push_back({f->Timer1->TickDeadline(), handed, drawnAhead, ThreadUse::now().since(lastStarted)});
-            if (numbers.size() == Numbers) {
-                f->Timer1->stop();
-                QTimer::singleShot(0, this, [this] { finish(); });
-            }
-        });
-        // After the frame is painted, as the wait on the processor begins.
-        imminent = connect(f->Timer1, &FlashTimer::imminent, this, [this] { lastStarted = ThreadUse::now(); });
-        drawn = connect(f->Timer1, &FlashTimer::timeout, this,
-                        [this] {
-                            leadEnds.push_back(FlashTimer::Now());
-                            drawnAhead = double(f->Timer1->TickDeadline() - leadEnds.back()) / 1e6;
-                        });
-        f->Combo1->setCurrentText(QStringLiteral("1"));
-        f->Combo2->setCurrentText(QString::number(Numbers));
-        f->Combo3->setCurrentText(QString::number(periodMs / 1000.0, 'f', 1));
-        f->Command1_Click();
-        if (display)
-            if (Form7* w = Screen_Find<Form7>())
-                std::printf("window %llu\n", static_cast<unsigned long long>(w->winId()));
-        std::fflush(stdout);
-        // Never hangs.
-        QTimer::singleShot(periodMs * (Numbers + 5) + 2000, this, [this, round = ++rounds] {
-            if (round == rounds && (presented || drawn))
-                finish();
-        });
-    }
-
-    void finish()
-    {
-        QObject::disconnect(presented);
-        QObject::disconnect(drawn);
-        QObject::disconnect(imminent);
-        presented = drawn = imminent = {};
-        f->Timer1->stop();
-        Screen_Unload<Form7>();
-        f->syokika();
-        f->Control_UnLock();
-        for (const Number& n : numbers)
-            std::printf("number %lld %lld %.3f %.3f %.3f %ld %ld %d\n", n.deadline, n.handed, n.drawnAhead,
-                        n.last.offMs, n.last.waitedMs, n.last.blocked, n.last.preempted, n.last.cpu);
-        // Traced: the events between the lead and the hand-over of each
-        // number handed over more than 0.3 ms late.
-        for (std::size_t k = 0; k < numbers.size() && k < leadEnds.size(); ++k) {
-            if (numbers[k].handed - numbers[k].deadline < 300'000)
-                continue;
-            const Stretch& l = numbers[k].last;
-            std::fprintf(stderr,
-                         "   number %zu handed over %.2f ms late; from the frame's painting on, the main thread was off"
-                         " its processor %.3f ms and waited runnable %.3f ms (%ld switches it asked for, %ld"
-                         " preemptions); events from its lead's end (ms from the deadline):",
-                         k + 1, double(numbers[k].handed - numbers[k].deadline) / 1e6, l.offMs, l.waitedMs, l.blocked,
-                         l.preempted);
-            for (const Event& e : events)
-                if (e.at >= leadEnds[k] && e.at <= numbers[k].handed)
-                    std::fprintf(stderr, " %+.2f %s/%d", double(e.at - numbers[k].deadline) / 1e6, e.receiver, e.type);
-            std::fprintf(stderr, "\n");
-        }
-        std::printf("done %d\n", numbers.size() == Numbers ? 1 : 0);
-        std::fflush(stdout);
-    }
-
-    Form1* f;
-    QSocketNotifier input;
-    QByteArray pending;
-    std::vector<Number> numbers;
-    double drawnAhead = 0;
-    QMetaObject::Connection presented, drawn, imminent;
-    int rounds = 0;
-};
-
-int childKelvora(int argc, char** argv)
-{
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Bench_Prepare(dir);
-    Bench_Folder(dir.path());
-    QtDesktop desktop;
-    Desktop_Install(&desktop);
-    Form1* f = Bench_OpenTraining();
-    const QScreen* screen = Bench_CalibrateDisplay();
-    // The label's box in its window, and the window's on the screen, in
-    // device pixels, as the server has them.
-    const qreal dpr = f->devicePixelRatioF();
-    const QRect label((QPointF(f->Label1->mapTo(f, QPoint(0, 0))) * dpr).toPoint(),
-                      (QSizeF(f->Label1->size()) * dpr).toSize());
-    const QRect frame = f->geometry();
-    std::printf("label %llu %d %d %d %d\n", static_cast<unsigned long long>(f->winId()), label.x(), label.y(),
-                label.width(), label.height());
-    std::printf("screen %d %d %d %d %d %d %d\n", screen->geometry().width(), screen->geometry().height(),
-                Module1::Settings.MaxFontSize, frame.x(), frame.y(), frame.width(), frame.height());
-    std::fflush(stdout);
-    Player player(f);
-    const int status = app.exec();
-    Forms_UnloadAll();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return status;
-}
-
-// ---- the benchmark's side
 
 // A child process with a pipe to its input and one from its output.
 class Child {
@@ -355,11 +161,11 @@ public:
     // The next line, waiting up to `ms` for it.
     std::optional<std::string> waitLine(int ms)
     {
-        const long long until = now() + ms * Ms;
+        const long long until = Bench_Now() + ms * Ms;
         for (;;) {
             if (auto l = line())
                 return l;
-            const long long left = until - now();
+            const long long left = until - Bench_Now();
             if (left <= 0)
                 return std::nullopt;
             pollfd p{fromChild, POLLIN, 0};
@@ -483,11 +289,9 @@ void derive(Round& r)
         && std::find(r.onsets.begin(), r.onsets.end(), -1) == r.onsets.end();
     if (!r.complete)
         return;
-    for (std::size_t k = 0; k < r.onsets.size(); ++k) {
+    for (std::size_t k = 0; k < r.onsets.size(); ++k)
         r.after.push_back(double(r.onsets[k] - r.deadlines[k]) / 1e6);
-        if (k > 0)
-            r.errors.push_back(double((r.onsets[k] - r.onsets[0]) - (long long)k * r.period * Ms) / 1e6);
-    }
+    r.errors = Bench_OnsetErrors(r.onsets, r.period);
 }
 
 struct Target {
@@ -508,18 +312,18 @@ Round play(Child& child, const std::string& command, int period, XWatch& watch, 
         watch.watch(target.window);
     watch.settle();
     const double steal0 = Bench_StealMs();
-    r.startNs = now();
+    r.startNs = Bench_Now();
     child.send(command);
     std::vector<Drawing> seen;
     const long long timeout = r.startNs + (long long)period * (Numbers + 8) * Ms + 5000 * Ms;
     long long doneAt = -1;
     bool open = true;
-    for (long long t = now(); t < timeout && (doneAt < 0 || t < doneAt + 50 * Ms); t = now()) {
+    for (long long t = Bench_Now(); t < timeout && (doneAt < 0 || t < doneAt + 50 * Ms); t = Bench_Now()) {
         pollfd p[2] = {{watch.fd(), POLLIN, 0}, {child.fd(), POLLIN, 0}};
         if (poll(p, open ? 2 : 1, 0) <= 0)
             continue;
         if (p[0].revents & POLLIN)
-            watch.read(now(), seen);
+            watch.read(Bench_Now(), seen);
         if (open && (p[1].revents & (POLLIN | POLLHUP))) {
             open = child.readSome();
             while (auto l = child.line()) {
@@ -542,7 +346,7 @@ Round play(Child& child, const std::string& command, int period, XWatch& watch, 
                     int ok = 0;
                     words >> ok;
                     r.complete = ok == 1;
-                    doneAt = now();
+                    doneAt = Bench_Now();
                 }
             }
         }
@@ -762,7 +566,7 @@ void printConfiguration(const char* what, const Side& kelvora, const Side& bare,
 // the numbers whose thread lost its processor), so that what made the miss
 // came after the program had handed its numbers over, in the server's and
 // the watcher's seconds, which the bare client meets at other moments.
-const char* disturbance(const Side& kelvora, const Side& bare, double stolenMs)
+std::string disturbance(const Side& kelvora, const Side& bare, double stolenMs)
 {
     if (stolenMs > Bench_StealDisturbedMs)
         return "the host took processor time from the machine";
@@ -771,10 +575,15 @@ const char* disturbance(const Side& kelvora, const Side& bare, double stolenMs)
     int lost = 0;
     const std::vector<double> own = kelvora.ownErrors(&lost);
     if (own.empty() || !withinRatio(figures(own), figures(bare.errors())))
-        return nullptr;
+        return {};
     return lost ? "the program's hand-overs were within the target but for numbers whose main thread lost its processor"
                 : "the program's hand-overs were within the target, the miss came after them";
 }
+
+// A configuration's rounds, of the program and of the bare client.
+struct Configuration {
+    Side kelvora, bare;
+};
 
 QStringList listOf(const char* name, const char* otherwise)
 {
@@ -783,10 +592,8 @@ QStringList listOf(const char* name, const char* otherwise)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--kelvora") == 0)
-        return childKelvora(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::signal(SIGPIPE, SIG_IGN);
     const int rounds = qEnvironmentVariableIsSet("KELVORA_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("KELVORA_BENCH_ROUNDS") : 10;
@@ -809,7 +616,9 @@ int main(int argc, char** argv)
         if (n > 0)
             self.assign(path, size_t(n));
     }
-    Child kelvora({self, "--kelvora"}, {display, "QT_QPA_PLATFORM=xcb"});
+    // The program's side and the bare client are built beside this harness.
+    const std::string folder = self.substr(0, self.rfind('/') + 1);
+    Child kelvora({folder + "xvfb_player"}, {display, "QT_QPA_PLATFORM=xcb"});
     Target label;
     label.box = true;
     int screenW = 0, screenH = 0, points = 0, frameX = 0, frameY = 0, frameW = 0, frameH = 0;
@@ -827,7 +636,7 @@ int main(int argc, char** argv)
         else if (what == "screen")
             words >> screenW >> screenH >> points >> frameX >> frameY >> frameW >> frameH;
     }
-    const std::string bareXlib = self.substr(0, self.rfind('/') + 1) + "bare_xlib";
+    const std::string bareXlib = folder + "bare_xlib";
     // The bare client hands over a box as large as the one the program
     // hands over in the configurations at hand, cut from an image as wide as
     // the program's window, so that the server copies as many pixels, row by
@@ -868,7 +677,7 @@ int main(int argc, char** argv)
             // The full-screen display hands over the box of the ink it
             // changes, which only a round shows: one round, not measured,
             // gives its size, the median of its drawings'.
-            const Round shown = play(kelvora, "round display 100", 100, watch, Target{});
+            const Round shown = play(kelvora, "round display 100 " + std::to_string(Numbers), 100, watch, Target{});
             std::vector<double> widths, heights;
             for (const Drawing& d : shown.drawings) {
                 widths.push_back(d.width);
@@ -891,28 +700,29 @@ int main(int argc, char** argv)
             char what[64];
             std::snprintf(what, sizeof what, "xvfb %s, %d ms", onDisplay ? "display" : "label", period);
             std::fprintf(stderr, "measuring %s...\n", what);
-            const std::string command = "round " + place.toStdString() + " " + std::to_string(period);
+            const std::string command = "round " + place.toStdString() + " " + std::to_string(period) + " "
+                + std::to_string(Numbers);
             const std::string bareCommand = "round " + std::to_string(period) + " " + std::to_string(Numbers);
-            for (int attempt = 1;; ++attempt) {
-                Side k, b;
-                const double steal0 = Bench_StealMs();
-                const long long t0 = now();
-                for (int r = 0; r < rounds; ++r) {
-                    b.rounds.push_back(play(*bare, bareCommand, period, watch, bareTarget));
-                    k.rounds.push_back(play(kelvora, command, period, watch, onDisplay ? Target{} : label));
-                }
-                // The bare client once more after the last round, so that
-                // every round of the program has one on either side.
-                b.rounds.push_back(play(*bare, bareCommand, period, watch, bareTarget));
-                const double stolen = Bench_StealMs() - steal0, seconds = double(now() - t0) / 1e9;
-                const char* why = onTarget(k, b) ? nullptr : disturbance(k, b, stolen);
-                const bool again = why && attempt < Bench_MeasureAttempts;
-                printConfiguration(what, k, b, stolen, seconds, !again);
-                if (!again)
-                    break;
-                std::printf("   the machine was disturbed in these seconds (%s): measuring again (attempt %d of %d)\n",
-                            why, attempt + 1, Bench_MeasureAttempts);
-            }
+            Bench_MeasureUntilDecided(
+                [&] {
+                    Configuration c;
+                    for (int r = 0; r < rounds; ++r) {
+                        c.bare.rounds.push_back(play(*bare, bareCommand, period, watch, bareTarget));
+                        c.kelvora.rounds.push_back(play(kelvora, command, period, watch, onDisplay ? Target{} : label));
+                    }
+                    // The bare client once more after the last round, so
+                    // that every round of the program has one on either
+                    // side.
+                    c.bare.rounds.push_back(play(*bare, bareCommand, period, watch, bareTarget));
+                    return c;
+                },
+                [](const Configuration& c) { return onTarget(c.kelvora, c.bare); },
+                [](const Bench_Attempt<Configuration>& a) {
+                    return disturbance(a.measured.kelvora, a.measured.bare, a.stolenMs);
+                },
+                [&](const Bench_Attempt<Configuration>& a, bool decides) {
+                    printConfiguration(what, a.measured.kelvora, a.measured.bare, a.stolenMs, a.seconds, decides);
+                });
         }
     }
     kelvora.send("quit");

@@ -2,6 +2,7 @@
 
 #include "app/form2.h"
 #include "display/calibrate.h"
+#include "display/form7.h"
 #include "display/sound.h"
 #include "game/form1.h"
 
@@ -40,6 +41,13 @@ Form1* Bench_OpenTraining()
     QTimer::singleShot(300, &settle, &QEventLoop::quit);
     settle.exec();
     return f;
+}
+
+void Bench_EndRound(Form1* f)
+{
+    Screen_Unload<Form7>();
+    f->syokika();
+    f->Control_UnLock();
 }
 
 const QScreen* Bench_CalibrateDisplay()

@@ -50,6 +50,11 @@ void Bench_Folder(const QString& path);
 // and lets it settle.
 Form1* Bench_OpenTraining();
 
+// After a round the benchmark has stopped: the full-screen display closed
+// and the training screen set back for the next round, as the end of a
+// round leaves them.
+void Bench_EndRound(Form1* f);
+
 // The full-screen display's size, calibrated as switching it on does, on
 // the screen it covers (returned).
 const QScreen* Bench_CalibrateDisplay();

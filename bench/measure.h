@@ -1,14 +1,19 @@
 #pragma once
-// What every benchmark measures with: this process's resident memory,
-// quantiles of a run of timings, and the processor time the machine's host
-// took. Qt Core only, so that the bare window the timing benchmark compares
+// What every benchmark measures with: the clock (clock.h), this process's
+// resident memory, quantiles of a run of timings, the onset errors of a
+// round, the processor time the machine's host took, and how a
+// configuration that missed while the machine was disturbed is measured
+// again. Qt Core only, so that the bare window the timing benchmark compares
 // with can use it and stay bare.
+#include "clock.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -52,6 +57,18 @@ inline double Bench_AbsMax(const std::vector<double>& v)
     return m;
 }
 
+// The onset errors of a round's numbers after the first, in ms: number k's
+// is (onset_k - onset_1) - (k - 1) x interval, the onsets in ns on one
+// clock. They are taken against the round's first number, not against the
+// deadlines, so a late first number shows as the rest of its round early.
+inline std::vector<double> Bench_OnsetErrors(const std::vector<long long>& onsets, int periodMs)
+{
+    std::vector<double> errors;
+    for (std::size_t k = 1; k < onsets.size(); ++k)
+        errors.push_back(double((onsets[k] - onsets[0]) - (long long)k * periodMs * 1'000'000) / 1e6);
+    return errors;
+}
+
 // The processor time the machine's host has taken from this machine, all
 // processors together (the "steal" of /proc/stat), in ms; 0 where it is not
 // told. A virtual machine's processor can be stopped while a thread runs on
@@ -75,3 +92,40 @@ inline double Bench_StealMs()
 // configuration's rounds (docs/benchmarks.md has what a quiet hour gives).
 constexpr int Bench_MeasureAttempts = 3;
 constexpr double Bench_StealDisturbedMs = 100;
+
+// One attempt at a configuration: what it measured, the processor time the
+// host took from the machine meanwhile (ms), how long it took (s), and which
+// attempt it was, from 1.
+template <class Measured>
+struct Bench_Attempt {
+    Measured measured;
+    double stolenMs = 0, seconds = 0;
+    int number = 1;
+};
+
+// Measures a configuration with `measure()` until an attempt decides it. An
+// attempt that missed its targets (`met(measured)` false) while the machine
+// was disturbed (`disturbance(attempt)` says how, as a std::string, empty
+// when nothing shows it) is measured again, at most Bench_MeasureAttempts
+// times in all: such a miss tells of the machine, not of the program, but
+// the last attempt decides whatever it gave. `shown(attempt, decides)`
+// prints each attempt as it comes; the deciding one is returned.
+template <class Measure, class Met, class Disturbance, class Shown>
+auto Bench_MeasureUntilDecided(Measure measure, Met met, Disturbance disturbance, Shown shown)
+{
+    using Measured = decltype(measure());
+    for (int number = 1;; ++number) {
+        const double steal0 = Bench_StealMs();
+        const long long t0 = Bench_Now();
+        Bench_Attempt<Measured> attempt{measure(), 0, 0, number};
+        attempt.stolenMs = Bench_StealMs() - steal0;
+        attempt.seconds = double(Bench_Now() - t0) / 1e9;
+        const std::string why = met(attempt.measured) ? std::string() : std::string(disturbance(attempt));
+        const bool again = !why.empty() && number < Bench_MeasureAttempts;
+        shown(attempt, !again);
+        if (!again)
+            return attempt;
+        std::printf("   the machine was disturbed in these seconds (%s): measuring again (attempt %d of %d)\n", why.c_str(),
+                    number + 1, Bench_MeasureAttempts);
+    }
+}
