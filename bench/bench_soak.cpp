@@ -2,6 +2,14 @@
 // the tick, and 1,000 loads and unloads of each screen. Resident memory and
 // the open file descriptors must not grow (memory within 1 MiB).
 // KELVORA_BENCH_FLAT and KELVORA_BENCH_LOADS change the counts.
+//
+// Memory is read after glibc has given back the pages it keeps free for
+// reuse. The full-screen display's device image is a few MiB; once one such
+// block has been freed, glibc raises its mmap threshold and serves the next
+// ones from the heap, whose freed top it then keeps (at 1024x768, 2.5 MiB
+// more after some hundreds of loads, then flat however many follow). That is
+// the allocator's reserve, not the program's growth; its size at the end is
+// shown.
 #include "measure.h"
 #include "kit.h"
 #include "app/form2.h"
@@ -27,7 +35,21 @@
 #include <QThreadPool>
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
+
+// Resident memory as the program holds it: what the allocator kept free is
+// returned first. -1 when it cannot be read.
+long heldKiB()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    return Bench_RssKiB();
+}
 
 QStringList openFileList()
 {
@@ -103,15 +125,15 @@ int main(int argc, char** argv)
     playRounds(200);
     loadAll(20);
     settle();
-    const long rss0 = Bench_RssKiB();
+    const long rss0 = heldKiB();
     const int fd0 = openFiles();
     const QStringList before = openFileList();
     playRounds(rounds);
-    const long rss1 = Bench_RssKiB();
+    const long rss1 = heldKiB();
     const int fd1 = openFiles();
     loadAll(loads);
     settle();
-    const long rss2 = Bench_RssKiB();
+    const long kept2 = Bench_RssKiB(), rss2 = heldKiB();
     const int fd2 = openFiles();
 
     if (fd2 > fd0)
@@ -122,6 +144,8 @@ int main(int argc, char** argv)
     std::printf("%d rounds of 15 through the tick: memory %+.2f MiB, open files %d -> %d\n", rounds, roundsGrew, fd0, fd1);
     std::printf("%d loads and unloads of Form3 to Form8: memory %+.2f MiB, open files %d -> %d\n", loads, loadsGrew, fd1,
                 fd2);
+    std::printf("   memory as the program holds it; the allocator kept another %.2f MiB free for reuse at the end\n",
+                double(kept2 - rss2) / 1024);
     std::printf("no growth (within 1 MiB, not one file more): %s\n", ok ? "ok" : "OVER");
     Forms_UnloadAll();
     settle();
