@@ -79,7 +79,7 @@ void report(const char* what, double value, const char* unit, double low, double
 {
     const bool ok = std::isfinite(value) && value >= low && value <= high;
     allWithin = allWithin && ok;
-    if (low == 0)
+    if (low == 0 || low == -INFINITY)
         std::printf("%-58s %9.3f %-5s (target <= %g) %s\n", what, value, unit, high, ok ? "ok" : "MISSED");
     else
         std::printf("%-58s %9.3f %-5s (target %g to %g) %s\n", what, value, unit, low, high, ok ? "ok" : "MISSED");
@@ -747,8 +747,12 @@ void measureIdle()
         std::printf("idle 10 s on the training screen after a round with sound, its stream paused and its sink\n"
                     "   suspended by the server: %.1f ms of CPU, %ld context switches; a bare window: %.1f ms, %ld\n",
                     idle[0].toDouble(), idle[1].toLong(), bare[0].toDouble(), bare[1].toLong());
-        report("idle: wake-ups per second beyond a bare window's", (idle[1].toDouble() - bare[1].toDouble()) / 10, "/s", 0, 1);
-        report("idle: CPU time beyond a bare window's, share of 10 s", (idle[0].toDouble() - bare[0].toDouble()) / 100.0, "%", 0, 1);
+        // Differences from the bare window, which may come out below zero:
+        // the kernel charges processor time in whole ticks of 10 ms.
+        report("idle: wake-ups per second beyond a bare window's", (idle[1].toDouble() - bare[1].toDouble()) / 10, "/s",
+               -INFINITY, 1);
+        report("idle: CPU time beyond a bare window's, share of 10 s", (idle[0].toDouble() - bare[0].toDouble()) / 100.0,
+               "%", -INFINITY, 1);
     } else {
         report("idle: measured (the stream paused)", NAN, "", 0, 0);
     }
