@@ -112,7 +112,9 @@ private slots:
         QObject::connect(&t, &FlashTimer::timeout, [&] { steps << QStringLiteral("T"); });
         QObject::connect(&t, &FlashTimer::imminent, [&] {
             steps << QStringLiteral("I");
-            QTimer::singleShot(0, [&] { steps << QStringLiteral("posted"); });
+            // With the timer as its context: one still pending when the
+            // test ends is dropped with the timer, not run on a list gone.
+            QTimer::singleShot(0, &t, [&] { steps << QStringLiteral("posted"); });
             QCoreApplication::postEvent(&t, new QEvent(QEvent::User));
         });
         QObject::connect(&t, &FlashTimer::deadline, [&] { steps << QStringLiteral("D"); });

@@ -125,8 +125,17 @@ private slots:
         const int trials = KillTrials;
         for (int trial = 0; trial < trials; ++trial) {
             QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {"--save-loop", what, dir.path()});
-            QVERIFY(child.waitForStarted());
+            // Under Wine a start now and then fails at once while the child
+            // killed before it is still being torn down; it is tried again
+            // once, since what is tested is the save, not the start.
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                child.start(QCoreApplication::applicationFilePath(), {"--save-loop", what, dir.path()});
+                if (child.waitForStarted())
+                    break;
+                QTest::qSleep(200);
+            }
+            QVERIFY2(child.state() == QProcess::Running,
+                     qPrintable(QStringLiteral("trial %1: the child did not start: %2").arg(trial).arg(child.errorString())));
             QVERIFY2(child.waitForReadyRead(10000), qPrintable(QStringLiteral("trial %1: the child never saved").arg(trial)));
             QTest::qSleep(int(QRandomGenerator::global()->bounded(1, 20)));
             child.kill();

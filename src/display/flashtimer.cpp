@@ -78,7 +78,8 @@ FlashTimer::~FlashTimer()
         ::close(fd);
 #endif
 #ifdef Q_OS_WIN
-    if (active && !highResolution)
+    // The 1 ms period start() asked for, ended as stop() would.
+    if (active && winNotifier && !highResolution)
         timeEndPeriod(1);
     delete winNotifier;
     if (waitable)
