@@ -9,7 +9,7 @@
 #include "core/desktop.h"
 #include "core/module1.h"
 #include "core/random.h"
-#include "display/sound.h"
+#include "core/sound.h"
 #include "game/form1.h"
 #include "ranking/form4.h"
 #include "rules/config.h"

@@ -18,7 +18,7 @@
 #include "core/module1.h"
 #include "core/screens.h"
 #include "display/form7.h"
-#include "display/sound.h"
+#include "core/sound.h"
 #include "game/form1.h"
 #include "game/form3.h"
 #include "game/form5.h"

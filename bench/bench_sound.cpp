@@ -31,11 +31,12 @@
 #include "measure.h"
 #include "kit.h"
 #include "app/program.h"
+#include "core/clock.h"
 #include "core/desktop.h"
 #include "core/menu.h"
 #include "core/module1.h"
 #include "display/flashtimer.h"
-#include "display/sound.h"
+#include "core/sound.h"
 #include "game/form1.h"
 #include "game/form5.h"
 #include "support/soundserver.h"
@@ -152,7 +153,7 @@ RoundTimes playRound(Form1* f, int periodMs, const std::function<void()>& presse
     const auto conn = QObject::connect(f->Numbers, &Presenter::Presented, [&] {
         if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
             return;
-        r.onsets.push_back(FlashTimer::Now());
+        r.onsets.push_back(Clock_Now());
         if (r.onsets.size() == 15) {
             f->Timer1->stop();
             loop.quit();
@@ -251,7 +252,7 @@ void printOffsets(const char* what, const Heard& h, bool counted)
 SoundStreamReport streamNow()
 {
     SoundStreamReport r;
-    Sound_LastStream(&r);
+    Sound_Output(&r);
     return r;
 }
 
@@ -297,7 +298,7 @@ int childFirstRound(bool ownServer, int pauseMs)
         const SoundStreamReport r = streamNow();
         early += f->Round.Tick <= f->Round.Count && !(r.open && r.ready);
     });
-    const qint64 pressed = FlashTimer::Now();
+    const qint64 pressed = Clock_Now();
     QElapsedTimer press;
     press.start();
     const RoundTimes r = playRound(f, 100, [&] { std::printf("%.3f\n", double(press.nsecsElapsed()) / 1e6); });
@@ -551,7 +552,7 @@ std::vector<Asked> measureStalled(Form1* training)
 {
     std::vector<Asked> stalled;
     for (const char* name : {"hit", "miss", "hit", "miss"}) {
-        const qint64 asked = FlashTimer::Now();
+        const qint64 asked = Clock_Now();
         training->SE_Play(QString::fromLatin1(name));
         QThread::msleep(50);
         stalled.push_back({QString::fromLatin1(name), asked, {}});
@@ -610,7 +611,7 @@ std::vector<LateAnswer> measureLateAnswers(Form1* training)
             QTimer::singleShot(c.waitMs, Qt::PreciseTimer, d, [&, d] {
                 a.paused = streamNow().paused;
                 d->Text1->setText(QString::number(training->Round.Total + (right ? 0 : 1)));
-                a.enter = {right ? QStringLiteral("hit") : QStringLiteral("miss"), FlashTimer::Now(), {}};
+                a.enter = {right ? QStringLiteral("hit") : QStringLiteral("miss"), Clock_Now(), {}};
                 d->Text1_KeyPress(Qt::Key_Return, QStringLiteral("\r"));
             });
         });

@@ -35,11 +35,12 @@
 #include "app/program.h"
 #include "app/qtdesktop.h"
 #include "display/flashtimer.h"
+#include "core/clock.h"
 #include "core/module1.h"
 #include "core/placement.h"
 #include "core/random.h"
 #include "display/calibrate.h"
-#include "display/sound.h"
+#include "core/sound.h"
 #include "game/form1.h"
 #include "rules/round.h"
 #include "support/soundserver.h"
@@ -245,7 +246,7 @@ Onsets bareTimer(int periodMs, int rounds)
         t.setInterval(periodMs);
         QEventLoop loop;
         QObject::connect(&t, &QTimer::timeout, [&] {
-            onsets.push_back(FlashTimer::Now());
+            onsets.push_back(Clock_Now());
             if (onsets.size() == 15) {
                 t.stop();
                 loop.quit();
@@ -267,7 +268,7 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
     Module1::Settings.MaxDisplay = display ? FlagTrue : FlagFalse;
     double cpu = 0;
     const double steal0 = Bench_StealMs();
-    const qint64 wall0 = FlashTimer::Now();
+    const qint64 wall0 = Clock_Now();
     for (int r = 0; r < rounds; ++r) {
         std::vector<qint64> onsets;
         std::vector<double> lateness;  // of each hand-over after its deadline
@@ -277,7 +278,7 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         const auto conn = QObject::connect(f->Numbers, &Presenter::Presented, [&] {
             if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
                 return;
-            onsets.push_back(FlashTimer::Now());
+            onsets.push_back(Clock_Now());
             lateness.push_back(double(onsets.back() - f->Timer1->TickDeadline()) / 1e6);
             const ThreadUse useNow = ThreadUse::now();
             after.push_back(useNow - useBefore);
@@ -291,7 +292,7 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
         // a tick whose drawing overruns its lead hands its number over late.
         std::vector<double> slack;
         const auto drawn = QObject::connect(f->Timer1, &FlashTimer::timeout, [&] {
-            slack.push_back(double(f->Timer1->TickDeadline() - FlashTimer::Now()) / 1e6);
+            slack.push_back(double(f->Timer1->TickDeadline() - Clock_Now()) / 1e6);
             const ThreadUse useNow = ThreadUse::now();
             drawing.push_back(useNow - useBefore);
             useBefore = useNow;
@@ -341,7 +342,7 @@ Onsets kelvoraRounds(Form1* f, int periodMs, int rounds, bool display)
     }
     o.cpuPerRound = cpu / rounds;
     o.stolenMs = Bench_StealMs() - steal0;
-    o.wallMs = double(FlashTimer::Now() - wall0) / 1e6;
+    o.wallMs = double(Clock_Now() - wall0) / 1e6;
     return o;
 }
 
@@ -429,7 +430,7 @@ void reportFirstPaint(QWidget* w, std::function<void()> after = {}, std::functio
     };
     auto* filter = new Filter;
     filter->done = [after, settled] {
-        const double ms = double(FlashTimer::Now() - startedAt()) / 1e6;
+        const double ms = double(Clock_Now() - startedAt()) / 1e6;
         if (after)
             after();
         // Memory once everything that shows has painted.
@@ -461,7 +462,7 @@ int childKelvora(int argc, char** argv, const QString& folder, bool training)
     if (training)
         reportFirstPaint(selection, [selection] { selection->Command1_Click(); }, [] {
             SoundStreamReport r;
-            return Sound_LastStream(&r) && r.open && r.ready;
+            return Sound_Output(&r) && r.open && r.ready;
         });
     else
         reportFirstPaint(selection);
@@ -480,7 +481,7 @@ Child runChild(const QString& self, const QStringList& args)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KELVORA_BENCH_T0"), QString::number(FlashTimer::Now()));
+    env.insert(QStringLiteral("KELVORA_BENCH_T0"), QString::number(Clock_Now()));
     p.setProcessEnvironment(env);
     p.start(self, args);
     p.waitForFinished(20000);
@@ -514,9 +515,9 @@ private:
     template <class F>
     static void time(double& into, F&& work)
     {
-        const qint64 t0 = FlashTimer::Now();
+        const qint64 t0 = Clock_Now();
         work();
-        into += double(FlashTimer::Now() - t0) / 1e6;
+        into += double(Clock_Now() - t0) / 1e6;
     }
     Form1* f;
 };
@@ -621,11 +622,11 @@ void measureTick(Form1* f, const QString& self)
             round.Tick = 0;
             round.Total = 0;
         }
-        const qint64 t0 = FlashTimer::Now();
+        const qint64 t0 = Clock_Now();
         Round_Tick(round, timed);
-        const qint64 t1 = FlashTimer::Now();
+        const qint64 t1 = Clock_Now();
         f->Label1->repaint();
-        const qint64 t2 = FlashTimer::Now();
+        const qint64 t2 = Clock_Now();
         whole.push_back(double(t2 - t0) / 1e6);
         repaint.push_back(double(t2 - t1) / 1e6);
     }
@@ -742,11 +743,11 @@ void measureFlat(Form1* f, int flatRounds)
         ticks.clear();
         for (int r = 0; r < n; ++r) {
             for (int k = 0; k <= f->Round.Count; ++k) {
-                const qint64 t0 = FlashTimer::Now();
+                const qint64 t0 = Clock_Now();
                 Round_Tick(f->Round, *f);
                 f->Label1->repaint();
                 if (keep)
-                    ticks.push_back(double(FlashTimer::Now() - t0) / 1e6);
+                    ticks.push_back(double(Clock_Now() - t0) / 1e6);
             }
             Round_Reset(f->Round);
             QCoreApplication::processEvents();

@@ -12,7 +12,7 @@ inline long long Bench_ClockNs(clockid_t clock)
 }
 
 // The monotonic clock. It is the one the program's flash timer keeps its
-// deadlines on (FlashTimer::Now reads it through std::chrono::steady_clock),
+// deadlines on (Clock_Now of core/clock.h reads it through std::chrono::steady_clock),
 // the one the bare Xlib client sleeps to, and the one the Xvfb benchmark
 // stamps the server's reports with, so times from any of them compare.
 inline long long Bench_Now()

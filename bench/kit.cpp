@@ -3,7 +3,7 @@
 #include "app/form2.h"
 #include "display/calibrate.h"
 #include "display/form7.h"
-#include "display/sound.h"
+#include "core/sound.h"
 #include "game/form1.h"
 
 #include <QDir>

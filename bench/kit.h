@@ -5,7 +5,7 @@
 #include "app/program.h"
 #include "core/desktop.h"
 #include "core/module1.h"
-#include "display/sound.h"
+#include "core/sound.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

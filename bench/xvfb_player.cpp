@@ -12,6 +12,7 @@
 #include "threaduse.h"
 
 #include "app/qtdesktop.h"
+#include "core/clock.h"
 #include "display/flashtimer.h"
 #include "display/form7.h"
 #include "display/presenter.h"
@@ -58,7 +59,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (presented && events.size() < 100000)
-            events.push_back({FlashTimer::Now(), int(event->type()), watched->metaObject()->className()});
+            events.push_back({Clock_Now(), int(event->type()), watched->metaObject()->className()});
         return false;
     }
 
@@ -108,7 +109,7 @@ private:
         presented = connect(f->Numbers, &Presenter::Presented, this, [this] {
             if (f->Round.Tick > f->Round.Count || !f->Timer1->isActive())
                 return;
-            const qint64 handed = FlashTimer::Now();
+            const qint64 handed = Clock_Now();
             numbers.push_back({f->Timer1->TickDeadline(), handed, drawnAhead, ThreadUse::now().since(lastStarted)});
             if (numbers.size() == wanted) {
                 f->Timer1->stop();
@@ -119,7 +120,7 @@ private:
         imminent = connect(f->Timer1, &FlashTimer::imminent, this, [this] { lastStarted = ThreadUse::now(); });
         drawn = connect(f->Timer1, &FlashTimer::timeout, this,
                         [this] {
-                            leadEnds.push_back(FlashTimer::Now());
+                            leadEnds.push_back(Clock_Now());
                             drawnAhead = double(f->Timer1->TickDeadline() - leadEnds.back()) / 1e6;
                         });
         f->Combo1->setCurrentText(QStringLiteral("1"));

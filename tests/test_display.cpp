@@ -3,6 +3,7 @@
 // window system, and a training round flashed on it. The
 // test runs on two screens side by side, so that the display can be seen to
 // cover the screen the playing screen is on.
+#include "core/clock.h"
 #include "core/module1.h"
 #include "core/random.h"
 #include "display/calibrate.h"
@@ -436,7 +437,7 @@ private slots:
             bool eventFilter(QObject* watched, QEvent* e) override
             {
                 const qint64 deadline = f->Timer1->TickDeadline();
-                if (e->type() == QEvent::Paint && deadline >= 0 && FlashTimer::Now() >= deadline)
+                if (e->type() == QEvent::Paint && deadline >= 0 && Clock_Now() >= deadline)
                     ++paintedAtDeadline;
                 if (e->type() == QEvent::Paint && inLead && !static_cast<Form7*>(watched)->Display_Holding())
                     ++paintedEarly;

@@ -2,6 +2,7 @@
 // absolute deadlines and come in two steps, the work before the deadline
 // and the hand-over at it. Only order and grid are checked here, never how
 // precise the timing is (that is the benchmark's job).
+#include "core/clock.h"
 #include "display/flashtimer.h"
 #include "support/fixture.h"
 
@@ -26,7 +27,7 @@ struct Recorder {
         QObject::connect(&t, &FlashTimer::deadline, [this, &t] {
             steps << QStringLiteral("D");
             // The hand-over never comes before its deadline.
-            if (FlashTimer::Now() < t.TickDeadline())
+            if (Clock_Now() < t.TickDeadline())
                 steps << QStringLiteral("early!");
         });
     }
@@ -179,12 +180,12 @@ private slots:
         });
         QObject::connect(&t, &FlashTimer::imminent, [&] { steps << QStringLiteral("I"); });
         QObject::connect(&t, &FlashTimer::deadline, [&] {
-            steps << (FlashTimer::Now() >= t.TickDeadline() ? QStringLiteral("D") : QStringLiteral("early!"));
+            steps << (Clock_Now() >= t.TickDeadline() ? QStringLiteral("D") : QStringLiteral("early!"));
         });
-        const qint64 before = FlashTimer::Now();
+        const qint64 before = Clock_Now();
         t.Tick_Now();
         QCOMPARE(steps, QStringList({"T", "I", "D"}));
-        QVERIFY(at >= before && at <= FlashTimer::Now());
+        QVERIFY(at >= before && at <= Clock_Now());
         QCOMPARE(t.TickDeadline(), qint64(-1));
         QCOMPARE(t.NextDeadline(), next);
         t.stop();

@@ -6,7 +6,7 @@
 #include "core/menu.h"
 #include "core/module1.h"
 #include "core/random.h"
-#include "display/sound.h"
+#include "core/sound.h"
 #include "game/form1.h"
 #include "game/form3.h"
 #include "game/form5.h"
@@ -72,8 +72,8 @@ class SoundTest : public QObject {
 private slots:
     void initTestCase() { Sound_UseLibrary(QStringLiteral(KELVORA_APP_DIR "/kelvora-audio")); }
 
-    // The audio library is loaded as a playing screen loads with sound on,
-    // so that its output is ready before START (test_stream follows that
+    // The audio library is loaded as the program starts with sound on, so
+    // that its output is ready before any START (test_stream follows that
     // through); with sound off never, not even with a round; switched on
     // during a round it comes at the switch, not at a cue. (First in this
     // program: the library, once loaded, stays for the process.)
@@ -82,8 +82,9 @@ private slots:
         AppFixture app;
         app.desktop.realSound = true;
         app.writeDefaults();
+        app.write(QStringLiteral("Kelvora.config"), "16711680\r\n255\r\n0\r\n#FALSE#\r\n#TRUE#\r\n0\r\n");
         Show_Selection();
-        Module1::Settings.SoundOff = FlagTrue;
+        QCOMPARE(app.desktop.primes, 0);
         Form1* f = Open_Training(app);
         QCOMPARE(Module1::Settings.SoundOff, FlagTrue);
         QVERIFY(!Sound_Loaded());
@@ -92,9 +93,42 @@ private slots:
         QVERIFY(!Sound_Loaded());
         f->Menus.IDMSound->trigger();
         QCOMPARE(Module1::Settings.SoundOff, FlagFalse);
+        QCOMPARE(app.desktop.primes, 1);
         // In the background: the switch itself returns at once.
         QTRY_VERIFY_WITH_TIMEOUT(Sound_Loaded(), 3000);
         f->Timer1->stop();
+    }
+
+    // The program's sound output is got ready once, as the program starts,
+    // and only with sound on: the selection screen's later loads (after
+    // MODE) and the playing screens' loads ask nothing more of it, and a
+    // sound switched on, on any screen, gets it ready then.
+    void outputReadiedAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("soundOff");
+        QTest::addColumn<int>("atStart");
+        QTest::newRow("sound on") << QByteArray("#FALSE#") << 1;
+        QTest::newRow("sound off") << QByteArray("#TRUE#") << 0;
+    }
+    void outputReadiedAtStart()
+    {
+        QFETCH(QByteArray, soundOff);
+        QFETCH(int, atStart);
+        AppFixture app;
+        app.writeDefaults();
+        app.write(QStringLiteral("Kelvora.config"), "16711680\r\n255\r\n0\r\n#FALSE#\r\n" + soundOff + "\r\n0\r\n");
+        Show_Selection();
+        QCOMPARE(app.desktop.primes, atStart);
+        Form1* f = Open_Training(app);
+        f->Command3->click();
+        Flush_Deletes();
+        QCOMPARE(app.desktop.primes, atStart);
+        Form2* selection = Screen_Find<Form2>();
+        QVERIFY(selection);
+        selection->Menus.IDMSound->trigger();
+        // Switched on only where it was off.
+        QCOMPARE(app.desktop.primes, atStart + (atStart == 0 ? 1 : 0));
+        app.desktop.log.clear();
     }
 
     // 16-bit mono PCM; the tick short enough for 100 ms intervals; loud

@@ -1,17 +1,21 @@
-// The real sound device's stream over its life, on a sound server of the
+// The program's real sound output over its life, on a sound server of the
 // test's own whose sink is recorded: opened in the background as the
-// playing screen loads and ready before START, paused when idle (counted
-// from the last cue, never in the middle of a round), resumed by the next
-// round or by a late answer's cue, closed when the server goes away and
-// opened again once it returns; without a sound output, a round as usual.
-// START never waits for the output. A cue file replaced on disk plays anew
-// after the cue in between, and a number's tick is heard at the number's
-// deadline.
+// program starts and paused as soon as it plays, resumed by a round's START,
+// paused when idle (counted from the last cue, never in the middle of a
+// round), resumed by the next round or by a late answer's cue, closed when
+// the server goes away and opened again once it returns, by a round or by a
+// cue; without a sound output, a round as usual. START never waits for the
+// output. A number's tick is heard at the number's deadline or not at all:
+// a server that holds the stream back drops the ticks it holds, and none is
+// heard late. A cue file replaced on disk plays anew after the cue in
+// between.
+#include "core/clock.h"
+#include "core/cuetiming.h"
 #include "core/module1.h"
 #include "core/sounddevice.h"
 #include "display/flashtimer.h"
 #include "display/form7.h"
-#include "display/sound.h"
+#include "core/sound.h"
 #include "game/form1.h"
 #include "game/form5.h"
 #include "support/fixture.h"
@@ -26,6 +30,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -42,7 +47,7 @@ void runFor(int ms)
 SoundStreamReport stream()
 {
     SoundStreamReport r;
-    Sound_LastStream(&r);
+    Sound_Output(&r);
     return r;
 }
 
@@ -59,12 +64,18 @@ bool waitFor(const std::function<bool(const SoundStreamReport&)>& wanted, int ms
     return true;
 }
 
-Form1* openWithCues(AppFixture& app)
+// The real sound device, and the cues of this build beside the program.
+void withCues(AppFixture& app)
 {
     app.desktop.realSound = true;
     QDir().mkpath(app.path("SE"));
     for (const QString& name : SE_Names())
         QFile::copy(BuiltCues + name + ".wav", app.path("SE/" + name + ".wav"));
+}
+
+Form1* openWithCues(AppFixture& app)
+{
+    withCues(app);
     return Open_Training(app);
 }
 
@@ -87,7 +98,7 @@ Played playRound(AppFixture& app, Form1* f, int count, int periodMs)
     });
     const auto shown = QObject::connect(f->Numbers, &Presenter::Presented, f, [&] {
         if (int(p.onsets.size()) < count)
-            p.onsets.push_back(FlashTimer::Now());
+            p.onsets.push_back(Clock_Now());
     });
     app.modal.Expect<Form5>([f](Form5* d) {
         QTest::keyClicks(d->Text1, QString::number(f->Round.Total));
@@ -103,6 +114,52 @@ Played playRound(AppFixture& app, Form1* f, int count, int periodMs)
     QObject::disconnect(lead);
     QObject::disconnect(shown);
     return p;
+}
+
+// A round the server held back until `releasedAt`: each tick heard is heard
+// with its number, within the slack a tick is allowed, and the numbers well
+// after the release are all heard. Returns the ticks heard.
+int checkHeldRound(const MonitorRecording& rec, const Played& p, qint64 releasedAt, const SoundStreamReport& before,
+                   const SoundStreamReport& after)
+{
+    int heard = 0;
+    for (const MonitorRecording::Sound& s : rec.Sounds(p.onsets.front() - 50'000'000, p.onsets.back() + 100'000'000)) {
+        const qint64 at = rec.TimeOf(s.first);
+        // The round's ticks, not the answer's cue.
+        if (at < p.onsets.front() - 50'000'000 || at > p.onsets.back() + 50'000'000)
+            continue;
+        qint64 nearest = std::numeric_limits<qint64>::max();
+        for (qint64 onset : p.onsets)
+            if (std::llabs(at - onset) < std::llabs(nearest))
+                nearest = at - onset;
+        if (std::llabs(nearest) > Cue_TickSlackNs + 3'000'000) {
+            QTest::qFail(qPrintable(QStringLiteral("a tick heard %1 ms off its number").arg(double(nearest) / 1e6)),
+                         __FILE__, __LINE__);
+            return -1;
+        }
+        ++heard;
+    }
+    int afterRelease = 0;
+    for (qint64 onset : p.onsets)
+        afterRelease += onset > releasedAt + 150'000'000;
+    if (heard < afterRelease) {
+        QTest::qFail(qPrintable(QStringLiteral("%1 ticks heard, %2 numbers came after the server played again")
+                                    .arg(heard)
+                                    .arg(afterRelease)),
+                     __FILE__, __LINE__);
+        return -1;
+    }
+    // Those it held were dropped, and none was written to come late.
+    if (after.dropped <= before.dropped) {
+        QTest::qFail("no tick dropped while the server held the stream back", __FILE__, __LINE__);
+        return -1;
+    }
+    if (after.worstTickNs > Cue_TickSlackNs) {
+        QTest::qFail(qPrintable(QStringLiteral("a tick placed %1 ms after its number").arg(double(after.worstTickNs) / 1e6)),
+                     __FILE__, __LINE__);
+        return -1;
+    }
+    return heard;
 }
 
 } // namespace
@@ -121,9 +178,10 @@ class StreamTest : public QObject {
     {
         return qEnvironmentVariable("PULSE_SERVER").startsWith(QStringLiteral("unix:/nonexistent/"));
     }
-    // The child of startNeverWaits, which starts a server of its own.
-    static bool childWithFreshServer() { return qEnvironmentVariableIsSet("KELVORA_TEST_FRESH_SERVER"); }
-    static bool inChild() { return childWithoutServer() || childWithFreshServer(); }
+    // The child of freshFirstRound, which starts a server of its own:
+    // "held" or "free".
+    static QString freshChild() { return qEnvironmentVariable("KELVORA_TEST_FRESH"); }
+    static bool inChild() { return childWithoutServer() || !freshChild().isEmpty(); }
 
 private slots:
     void initTestCase()
@@ -143,13 +201,27 @@ private slots:
         if (inChild())
             QSKIP("not in the child");
         AppFixture app;
-        Form1* f = openWithCues(app);
+        withCues(app);
+        app.writeDefaults();
 
-        // Opened with the screen, in the background: ready before START.
+        // Got ready as the program starts, in the background, and paused as
+        // soon as it plays in real time: nothing needs it yet, and an idle
+        // selection screen is not woken by it.
+        Show_Selection();
         QTRY_VERIFY_WITH_TIMEOUT(Sound_Loaded(), 3000);
-        QVERIFY(waitFor([](const SoundStreamReport& r) { return r.open && r.ready; }, 3000));
+        QVERIFY(waitFor([](const SoundStreamReport& r) { return r.open && r.paused; }, 3000));
+        QVERIFY(stream().readyAt > 0);
+        QCOMPARE(stream().opened, 1);
+        QCOMPARE(stream().pauses, 1);
 
-        // First round: the stream plays as its first tick is decided.
+        // The playing screen's load only makes sure of it.
+        Form1* f = Open_Training(app);
+        runFor(200);
+        QVERIFY(stream().paused);
+        QCOMPARE(stream().opened, 1);
+
+        // First round: START resumes the stream, which plays as the first
+        // tick is decided.
         Played first = playRound(app, f, 3, 100);
         QCOMPARE(first.onsets.size(), std::size_t(3));
         QVERIFY(first.atFirstTick.open && first.atFirstTick.ready && !first.atFirstTick.paused);
@@ -188,7 +260,7 @@ private slots:
             }
         });
         const auto lateness = QObject::connect(f->Timer1, &FlashTimer::deadline, f, [&] {
-            late.push_back(double(FlashTimer::Now() - f->Timer1->TickDeadline()) / 1e6);
+            late.push_back(double(Clock_Now() - f->Timer1->TickDeadline()) / 1e6);
         });
         Played gone = playRound(app, f, 5, 200);
         QObject::disconnect(tick);
@@ -205,10 +277,26 @@ private slots:
         listening = std::make_unique<MonitorRecording>();
         QVERIFY(listening->Start());
         runFor(3000);  // the sound system's client reconnects on its own time
-        const qint64 started = FlashTimer::Now();
+
+        // A cue asked for at once while the stream is closed: a stream is
+        // opened for it, and it is heard.
+        const qint64 asked = Clock_Now();
+        f->SE_Play(QStringLiteral("hit"));
+        runFor(1200);
+        double afterAsked = -1;
+        for (const MonitorRecording::Sound& s : listening->Sounds(asked, asked + 1'200'000'000))
+            if (listening->TimeOf(s.first) >= asked && double(s.last - s.first) * 1000.0 / MonitorRecording::Rate > 200) {
+                afterAsked = double(listening->TimeOf(s.first) - asked) / 1e6;
+                break;
+            }
+        QVERIFY2(afterAsked >= 0 && afterAsked < 1000, qPrintable(QStringLiteral("hit heard %1 ms after it was asked for").arg(afterAsked)));
+        QCOMPARE(stream().opened, 2);
+
+        const qint64 started = Clock_Now();
         Played back = playRound(app, f, 3, 100);
         QVERIFY(back.atFirstTick.open);
         QCOMPARE(stream().opened, 2);
+        QCOMPARE(back.atFirstTick.dropped, 0);
         // The cues asked for while no stream could be had are long past when
         // one opens again: nothing sounds before the round's first number.
         runFor(300);
@@ -247,7 +335,7 @@ private slots:
             runFor(waitMs);
             pausedBefore = stream().paused;
             QTest::keyClicks(d->Text1, QString::number(f->Round.Total + (right ? 0 : 1)));
-            entered = FlashTimer::Now();
+            entered = Clock_Now();
             QTest::keyClick(d->Text1, Qt::Key_Return);
         });
         f->Combo3->setCurrentText(QStringLiteral("0.2"));
@@ -272,57 +360,117 @@ private slots:
         QCOMPARE(pausedBefore, waitMs > 0);
     }
 
-    // START returns at once and the first number comes one interval later,
-    // also in a fresh process whose new stream the server holds back (a
-    // null sink nobody records) while the player presses START at once.
-    void startNeverWaits()
+    // A fresh program whose START is pressed as soon as its training screen
+    // is there: START returns at once, the first number comes one interval
+    // later, and its ticks are heard with their numbers, on a server that
+    // plays the stream at once and on one that holds it back (a sink that
+    // wakes first) until the round is under way, which drops the ticks it
+    // holds rather than play them late.
+    void freshFirstRound_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("playing at once") << "free";
+        QTest::newRow("held back") << "held";
+    }
+    void freshFirstRound()
+    {
+        QFETCH(QString, kind);
         if (inChild())
             QSKIP("the child itself");
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KELVORA_TEST_FRESH_SERVER"), QStringLiteral("1"));
+        env.insert(QStringLiteral("KELVORA_TEST_FRESH"), kind);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("startNeverWaitsChild")});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("freshFirstRoundChild")});
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitCode(), 0);
     }
-    void startNeverWaitsChild()
+    void freshFirstRoundChild()
     {
-        if (!childWithFreshServer())
-            QSKIP("the child of startNeverWaits");
-        SoundServer own;  // nobody records its sink
+        if (freshChild().isEmpty())
+            QSKIP("the child of freshFirstRound");
+        const bool held = freshChild() == QLatin1String("held");
+        SoundServer own;
         QVERIFY(own.Start());
+        MonitorRecording rec;
+        QVERIFY(rec.Start());
+        if (held)
+            own.Hold(true);
         AppFixture app;
-        app.desktop.realSound = true;
-        QDir().mkpath(app.path("SE"));
-        for (const QString& name : SE_Names())
-            QFile::copy(BuiltCues + name + ".wav", app.path("SE/" + name + ".wav"));
+        withCues(app);
+        app.writeDefaults();
         QElapsedTimer opening;
         opening.start();
         Form1* f = Open_Training(app);
         const double openMs = double(opening.nsecsElapsed()) / 1e6;
-        qint64 firstOnset = -1;
-        QObject::connect(f->Numbers, &Presenter::Presented, f, [&] {
-            if (firstOnset < 0)
-                firstOnset = FlashTimer::Now();
-        });
-        app.modal.Expect<Form5>([](Form5* d) { d->close(); });
+        qint64 releasedAt = -1;
+        if (held)
+            QTimer::singleShot(450, Qt::PreciseTimer, [&] {
+                own.Hold(false);
+                releasedAt = Clock_Now();
+            });
+        const qint64 pressed = Clock_Now();
         QElapsedTimer press;
+        double startMs = -1;
+        const auto pressedNow = QObject::connect(f->Timer1, &FlashTimer::timeout, f, [&] {
+            if (startMs < 0)
+                startMs = double(press.nsecsElapsed()) / 1e6;
+        });
         press.start();
-        const qint64 pressed = FlashTimer::Now();
-        f->Command1->click();
-        const double startMs = double(press.nsecsElapsed()) / 1e6;
-        QElapsedTimer t;
-        t.start();
-        while (f->Playing == FlagTrue && t.elapsed() < 8000)
-            runFor(20);
-        qDebug("opening %.1f ms, START %.1f ms", openMs, startMs);
-        QVERIFY2(startMs < 50, qPrintable(QStringLiteral("START took %1 ms").arg(startMs)));
-        QVERIFY(firstOnset > 0);
-        const double first = double(firstOnset - pressed) / 1e6;
-        QVERIFY2(first > 995 && first < 1030, qPrintable(QStringLiteral("the first number %1 ms after START").arg(first)));
+        const SoundStreamReport before = stream();
+        Played p = playRound(app, f, 10, 100);
+        QObject::disconnect(pressedNow);
+        runFor(400);
+        const SoundStreamReport after = stream();
+        qDebug("opening %.1f ms; %d ticks placed, %d dropped", openMs, after.ticks, after.dropped);
+        QCOMPARE(p.onsets.size(), std::size_t(10));
+        const double first = double(p.onsets.front() - pressed) / 1e6;
+        QVERIFY2(first > 95 && first < 130, qPrintable(QStringLiteral("the first number %1 ms after START").arg(first)));
+        if (held) {
+            QVERIFY(releasedAt > 0);
+            QVERIFY(checkHeldRound(rec, p, releasedAt, before, after) >= 0);
+            return;
+        }
+        // Nothing held it back: every tick heard with its number.
+        std::vector<double> offsets;
+        for (qint64 onset : p.onsets)
+            for (const MonitorRecording::Sound& s : rec.Sounds(onset - 50'000'000, onset + 50'000'000))
+                if (std::llabs(rec.TimeOf(s.first) - onset) < 50'000'000)
+                    offsets.push_back(double(rec.TimeOf(s.first) - onset) / 1e6);
+        QCOMPARE(offsets.size(), std::size_t(10));
+        for (double o : offsets)
+            QVERIFY2(std::fabs(o) < 5, qPrintable(QStringLiteral("a tick %1 ms off its number").arg(o)));
+        QCOMPARE(after.dropped, 0);
+    }
+
+    // A stream paused since the last round, held back by the server as the
+    // next round's START resumes it (a sink the server suspended meanwhile,
+    // which wakes first): the ticks it holds are dropped, none comes late,
+    // and those after it plays again are heard with their numbers.
+    void heldAfterPause()
+    {
+        if (inChild())
+            QSKIP("not in the child");
+        AppFixture app;
+        Form1* f = openWithCues(app);
+        QVERIFY(waitFor([](const SoundStreamReport& r) { return r.open && r.readyAt > 0; }, 3000));
+        Sound_SetIdle(300);
+        playRound(app, f, 2, 100);
+        QVERIFY(waitFor([](const SoundStreamReport& r) { return r.paused; }, 3000));
+        Sound_SetIdle(5000);
+        server.Hold(true);
+        qint64 releasedAt = -1;
+        QTimer::singleShot(450, Qt::PreciseTimer, [&] {
+            server.Hold(false);
+            releasedAt = Clock_Now();
+        });
+        const SoundStreamReport before = stream();
+        Played p = playRound(app, f, 10, 100);
+        runFor(400);
+        QCOMPARE(p.onsets.size(), std::size_t(10));
+        QVERIFY(releasedAt > 0);
+        QVERIFY(checkHeldRound(*listening, p, releasedAt, before, stream()) >= 0);
     }
 
     // Without a sound output a round goes as usual, START waits for nothing.
@@ -342,7 +490,7 @@ private slots:
     // Run in a process of its own, whose sound system never had a server.
     void noOutputDeviceChild()
     {
-        if (!childWithoutServer() || childWithFreshServer())
+        if (!childWithoutServer() || !freshChild().isEmpty())
             QSKIP("the child of noOutputDevice");
         AppFixture app;
         Form1* f = openWithCues(app);
@@ -371,7 +519,7 @@ private slots:
             return -1.0;
         };
         const int opened = stream().opened;
-        const qint64 first = FlashTimer::Now();
+        const qint64 first = Clock_Now();
         f->SE_Play(QStringLiteral("clock"));
         runFor(300);
         QFile::remove(app.path("SE/clock.wav"));
@@ -379,7 +527,7 @@ private slots:
         // The cue in between, after which the files are looked at again.
         f->SE_Play(QStringLiteral("hit"));
         runFor(900);
-        const qint64 second = FlashTimer::Now();
+        const qint64 second = Clock_Now();
         f->SE_Play(QStringLiteral("clock"));
         runFor(900);
         QCOMPARE(stream().opened, opened);

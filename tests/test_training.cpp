@@ -2,6 +2,7 @@
 // checks, the lock during a round, a whole round answered through the real
 // dialog, and the answer box's keys.
 #include "display/flashtimer.h"
+#include "core/clock.h"
 #include "core/menu.h"
 #include "core/module1.h"
 #include "core/random.h"
@@ -324,7 +325,7 @@ private slots:
             QStringList early;
             bool eventFilter(QObject*, QEvent* e) override
             {
-                if (e->type() == QEvent::Paint && armed && FlashTimer::Now() < f->Timer1->TickDeadline())
+                if (e->type() == QEvent::Paint && armed && Clock_Now() < f->Timer1->TickDeadline())
                     early << f->Label1->text();
                 return false;
             }

@@ -1,6 +1,7 @@
 #include "app/form2.h"
 
 #include "core/button.h"
+#include "core/desktop.h"
 #include "core/module1.h"
 #include "core/pictures.h"
 #include "core/placement.h"
@@ -56,6 +57,12 @@ void Form2::Load()
         Config_Load();
         Ranking_Check();
         Module1::Initialized = FlagTrue;
+        // The program has started: with sound on, its sound output is got
+        // ready in the background now, so that it plays in real time by the
+        // time any round can start (some sound servers hold a new stream
+        // back for a second or more). Nothing here waits for it.
+        if (Module1::Settings.SoundOff == FlagFalse)
+            Desktop_Current().Sound_Prime();
     }
     Config_Apply(Screen_IdName(Id));
     Command1->setFocus();

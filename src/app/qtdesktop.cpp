@@ -1,7 +1,7 @@
 #include "app/qtdesktop.h"
 
 #include "core/screens.h"
-#include "display/sound.h"
+#include "core/sound.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -79,6 +79,11 @@ void QtDesktop::Shell_Open(const QString& target, const QString& directory)
 std::unique_ptr<SoundDevice> QtDesktop::Sound_Create(const QString& owner)
 {
     return Sound_CreateReal(owner);
+}
+
+void QtDesktop::Sound_Prime()
+{
+    ::Sound_Prime();
 }
 
 void QtDesktop::Quit()

@@ -10,5 +10,6 @@ public:
     Colour Color_Choose(Colour initial) override;
     void Shell_Open(const QString& target, const QString& directory) override;
     std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) override;
+    void Sound_Prime() override;
     void Quit() override;
 };

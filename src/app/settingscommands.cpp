@@ -33,17 +33,17 @@ void applyToActive()
     Config_Apply(Screen_Name(Screen_Active()));
 }
 
-// With sound just switched on, a playing screen's device gets ready now: a
-// round started with NEXT may be flashing, and its next tick must not wait
-// for the sound library.
+// With sound just switched on, the program's output is got ready now, on
+// any screen; and a round started with NEXT may be flashing, whose next tick
+// must not wait for the sound library.
 void soundReady()
 {
     if (Settings.SoundOff != FlagFalse)
         return;
-    if (Form1* training = Screen_Find<Form1>())
-        training->SE_Ready();
-    if (Form3* challenge = Screen_Find<Form3>())
-        challenge->SE_Ready();
+    Desktop_Current().Sound_Prime();
+    for (PlayScreen* screen : {static_cast<PlayScreen*>(Screen_Find<Form1>()), static_cast<PlayScreen*>(Screen_Find<Form3>())})
+        if (screen && screen->Timer1->isActive())
+            screen->SE_Ready();
 }
 
 bool alike(const ColourPair& pair)

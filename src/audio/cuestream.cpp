@@ -1,6 +1,9 @@
 #include "audio/cuestream.h"
 
+#include "audio/port.h"
 #include "audio/wave.h"
+#include "core/clock.h"
+#include "core/cuetiming.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -10,93 +13,18 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
-
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#include <audioclient.h>
-#include <mmdeviceapi.h>
-#include <mmreg.h>
-#endif
 
 namespace {
 
-// The queue asked of the sound server. Short, so that a cue asked for a
-// few milliseconds before it is due can still be placed; the stream's own
-// thread tops it up often enough that it never runs dry.
-constexpr int QueueMs = 10;
+// How often the stream's thread tops the stream up: often enough that its
+// short queue never runs dry.
 constexpr int FeedMs = 2;
+// A stream plays in real time once the server has played more than its
+// queue and this since it began, or resumed, to play: until then a held
+// back stream looks the same as a playing one.
+constexpr qint64 RealTimeMarginNs = 3'000'000;
 
 std::atomic<int> idleMs{5000};
-
-#ifdef Q_OS_WIN
-// The format a Windows device mixes in (its shared-mode format), asked of
-// the device itself: Qt 6.4's preferredFormat() is a fixed 44.1 kHz stereo
-// whatever the device does. Invalid where it cannot be had.
-QAudioFormat mixFormat(const QAudioDevice& output)
-{
-    QAudioFormat format;
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    IMMDeviceEnumerator* devices = nullptr;
-    IMMDevice* device = nullptr;
-    IAudioClient* client = nullptr;
-    WAVEFORMATEX* mix = nullptr;
-    if (SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                   reinterpret_cast<void**>(&devices)))) {
-        const QString id = QString::fromUtf8(output.id());
-        if (FAILED(devices->GetDevice(reinterpret_cast<LPCWSTR>(id.utf16()), &device)))
-            devices->GetDefaultAudioEndpoint(eRender, eMultimedia, &device);
-    }
-    if (device && SUCCEEDED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client)))
-        && SUCCEEDED(client->GetMixFormat(&mix))) {
-        bool isFloat = mix->wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
-        if (mix->wFormatTag == WAVE_FORMAT_EXTENSIBLE && mix->cbSize >= 22)
-            // The sub-format's first field is the format tag it stands for.
-            isFloat = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(mix)->SubFormat.Data1 == WAVE_FORMAT_IEEE_FLOAT;
-        format.setSampleRate(int(mix->nSamplesPerSec));
-        format.setChannelCount(mix->nChannels);
-        format.setSampleFormat(isFloat ? QAudioFormat::Float
-                               : mix->wBitsPerSample == 8  ? QAudioFormat::UInt8
-                               : mix->wBitsPerSample == 16 ? QAudioFormat::Int16
-                               : mix->wBitsPerSample == 32 ? QAudioFormat::Int32
-                                                           : QAudioFormat::Unknown);
-        CoTaskMemFree(mix);
-    }
-    if (client)
-        client->Release();
-    if (device)
-        device->Release();
-    if (devices)
-        devices->Release();
-    if (SUCCEEDED(com))
-        CoUninitialize();
-    return format;
-}
-#endif
-
-// The stream's format. On PulseAudio, 16-bit mono at 44.1 kHz, which the
-// server converts. On Windows, the device's own mix format: Qt 6.4 hands any
-// other format to Media Foundation's resampler, which under Wine failed on
-// every few writes (the cues cut or lost) and blocked for seconds on a
-// write the device had no room for, and passes the device's own format
-// through untouched.
-QAudioFormat streamFormat(const QAudioDevice& output)
-{
-#ifdef Q_OS_WIN
-    if (!output.isNull()) {
-        const QAudioFormat own = mixFormat(output);
-        if (own.isValid() && own.sampleFormat() != QAudioFormat::Unknown)
-            return own;
-    }
-#else
-    Q_UNUSED(output);
-#endif
-    QAudioFormat format;
-    format.setSampleRate(CueStream::Rate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return format;
-}
 
 // A cue decoded as 16-bit mono at the stream's rate, in the stream's
 // format: every channel the same, each sample in the format's kind.
@@ -132,11 +60,12 @@ QByteArray inFormat(const QByteArray& mono, const QAudioFormat& format)
 
 } // namespace
 
-CueStream::CueStream(const QStringList& cueFiles)
-    : files(cueFiles)
+CueStream::CueStream()
 {
-    useFormat(streamFormat(QAudioDevice()));
+    useFormat(Port_Format(QAudioDevice()));
 }
+
+CueStream::~CueStream() = default;
 
 void CueStream::useFormat(const QAudioFormat& f)
 {
@@ -145,7 +74,7 @@ void CueStream::useFormat(const QAudioFormat& f)
     format = f;
     frameBytes = format.bytesPerFrame();
     bytesPerSecond = qint64(format.sampleRate()) * frameBytes;
-    silence = QByteArray(int(bytesPerSecond * QueueMs / 1000) / frameBytes * frameBytes * 4,
+    silence = QByteArray(int(frames(nsToBytes(qint64(Cue_QueueMs) * 1'000'000))) * 4,
                          format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : '\0');
     // The cues read so far are in another format.
     read.clear();
@@ -156,17 +85,14 @@ qint64 CueStream::bytesToNs(qint64 bytes) const
     return bytes * 1'000'000'000 / bytesPerSecond;
 }
 
+qint64 CueStream::nsToBytes(qint64 ns) const
+{
+    return ns * bytesPerSecond / 1'000'000'000;
+}
+
 qint64 CueStream::frames(qint64 bytes) const
 {
     return bytes / frameBytes * frameBytes;
-}
-
-CueStream::~CueStream() = default;
-
-qint64 CueStream::Now()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 void CueStream::Idle_Set(int ms)
@@ -174,13 +100,41 @@ void CueStream::Idle_Set(int ms)
     idleMs = ms;
 }
 
+// ---- the main thread's requests
+
+void CueStream::Know(const QStringList& cueFiles)
+{
+    QMetaObject::invokeMethod(this, [this, cueFiles] {
+        bool added = false;
+        for (const QString& path : cueFiles)
+            if (!files.contains(path)) {
+                files << path;
+                added = true;
+            }
+        if (added)
+            readFiles();
+    }, Qt::QueuedConnection);
+}
+
+void CueStream::Prime()
+{
+    {
+        std::lock_guard guard(lock);
+        // A stream opened for this alone pauses once it plays.
+        if (!isOpen)
+            onlyPrimed = true;
+    }
+    QMetaObject::invokeMethod(this, [this] { open(false); }, Qt::QueuedConnection);
+}
+
 void CueStream::Ready()
 {
     {
         std::lock_guard guard(lock);
         wakePosted = true;
+        onlyPrimed = false;
     }
-    QMetaObject::invokeMethod(this, [this] { open(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { open(true); }, Qt::QueuedConnection);
 }
 
 void CueStream::Play(const QString& path, qint64 dueNs)
@@ -192,13 +146,15 @@ void CueStream::Play(const QString& path, qint64 dueNs)
         // a stop alone leaves it as it is.
         wake = !path.isEmpty() && !running && !wakePosted;
         wakePosted = wakePosted || wake;
+        if (!path.isEmpty())
+            onlyPrimed = false;
         wantedPath = path;
         wantedDue = dueNs;
-        wantedAt = Now();
+        wantedAt = Clock_Now();
         ++asked;
     }
     if (wake)
-        QMetaObject::invokeMethod(this, [this] { open(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { open(true); }, Qt::QueuedConnection);
 }
 
 void CueStream::Shut()
@@ -206,15 +162,17 @@ void CueStream::Shut()
     QMetaObject::invokeMethod(this, [this] { close(); }, Qt::BlockingQueuedConnection);
 }
 
-CueStream::Report CueStream::Report_Now() const
+SoundStreamReport CueStream::Report_Now() const
 {
     std::lock_guard guard(lock);
-    Report r = report;
+    SoundStreamReport r = report;
     r.open = isOpen;
     r.ready = isReady;
     r.paused = isPaused;
     return r;
 }
+
+// ---- the stream's thread
 
 void CueStream::readFiles()
 {
@@ -234,8 +192,11 @@ void CueStream::readFiles()
 
 Cue CueStream::cueOf(const QString& path)
 {
-    if (!read.contains(path))
+    if (!read.contains(path)) {
+        if (!files.contains(path))
+            files << path;
         readFiles();
+    }
     return read.value(path).cue;
 }
 
@@ -245,37 +206,51 @@ void CueStream::setRunning(bool now)
     running = now;
 }
 
-void CueStream::open()
+void CueStream::stamp(qint64 SoundStreamReport::*field, qint64 at)
 {
-    {
+    std::lock_guard guard(lock);
+    if (report.*field < 0)
+        report.*field = at;
+}
+
+void CueStream::open(bool resuming)
+{
+    if (resuming) {
         std::lock_guard guard(lock);
         wakePosted = false;
     }
     if (sink) {
         readFiles();
-        if (isPaused)
+        if (resuming && isPaused)
             resume();
         return;
     }
+    {
+        std::lock_guard guard(lock);
+        report.openingAt = Clock_Now();
+        report.listedAt = report.connectedAt = report.playingAt = report.readyAt = -1;
+    }
     const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    stamp(&SoundStreamReport::listedAt, Clock_Now());
     if (!output.isNull())
-        useFormat(streamFormat(output));
+        useFormat(Port_Format(output));
     readFiles();
     if (output.isNull())
         return;  // no sound output: silence, tried again at the next cue or round
     sink = new QAudioSink(output, format, this);
-    sink->setBufferSize(int(frames(bytesPerSecond * QueueMs / 1000)));
+    sink->setBufferSize(int(frames(nsToBytes(qint64(Cue_QueueMs) * 1'000'000))));
     out = sink->start();
     if (!out) {
         delete sink;
         sink = nullptr;
         return;
     }
-    bufferUs = bytesToNs(sink->bufferSize()) / 1000;
+    stamp(&SoundStreamReport::connectedAt, Clock_Now());
+    bufferNs = bytesToNs(sink->bufferSize());
     written = 0;
-    lastSound = Now();
-    // A cue asked for while no stream was open is taken by the first feed,
-    // and plays then unless its moment has long passed.
+    processedFrom = 0;
+    lastSound = Clock_Now();
+    // A cue asked for while no stream was open is taken by the first feed.
     playing = nullptr;
     if (!feeder) {
         feeder = new QTimer(this);
@@ -288,6 +263,8 @@ void CueStream::open()
         std::lock_guard guard(lock);
         ++report.opened;
     }
+    isReady = false;
+    isPaused = false;
     isOpen = true;
     setRunning(true);
     feed();
@@ -321,10 +298,15 @@ void CueStream::pause()
 
 void CueStream::resume()
 {
-    const qint64 t0 = Now();
+    const qint64 t0 = Clock_Now();
     sink->resume();
-    const qint64 t1 = Now();
+    const qint64 t1 = Clock_Now();
     isPaused = false;
+    // The server may hold a resumed stream back too (a sink it suspended
+    // meanwhile wakes first): it plays in real time again once a queue has
+    // gone since.
+    isReady = false;
+    processedFrom = bytesToNs(written - queuedBytes());
     // Idle again only a while after this.
     lastSound = t1;
     {
@@ -349,119 +331,148 @@ qint64 CueStream::writeSilence(qint64 bytes)
     return done;
 }
 
-void CueStream::feed()
+bool CueStream::closedByServer()
 {
-    if (!sink)
-        return;
-    // A stream the server dropped: closed, to be opened again by the next
-    // cue or round.
-    if (sink->state() == QAudio::StoppedState) {
-        close();
-        return;
-    }
-#ifdef Q_OS_WIN
-    // Qt's Windows sink stops its device when no write has come for as long
-    // as the device's buffer lasts, and only a write starts it again; with
-    // the buffer full (a device slow to start, as Wine's is at times) no
-    // write can come, and the stream would stay silent for good. Suspended
-    // and resumed, it starts the device on what the buffer holds.
-    if (sink->state() == QAudio::IdleState && sink->bytesFree() == 0) {
-        sink->suspend();
-        sink->resume();
-    }
-#endif
-    const qint64 now = Now();
-#ifdef Q_OS_WIN
-    // Qt's Windows sink counts what was written as processed; what is still
-    // queued is what the device's buffer holds.
-    const qint64 processedUs = bytesToNs(written - std::max<qint64>(0, sink->bufferSize() - sink->bytesFree())) / 1000;
-#else
-    const qint64 processedUs = sink->processedUSecs();
-#endif
-    // A fresh stream may be held back by the server until its sink catches
-    // up: it plays in real time once more than its first queue has gone.
-    if (!isReady && processedUs > bufferUs + 3000) {
+    if (sink->state() != QAudio::StoppedState)
+        return false;
+    close();
+    return true;
+}
+
+qint64 CueStream::queuedBytes() const
+{
+    const qint64 processed = nsToBytes(sink->processedUSecs() * 1000);
+    return Port_Queued({written, processed, sink->bufferSize(), sink->bytesFree()});
+}
+
+qint64 CueStream::measureQueue(qint64 now)
+{
+    const qint64 queued = queuedBytes();
+    const qint64 processedNs = bytesToNs(written - queued);
+    if (processedNs > 0)
+        stamp(&SoundStreamReport::playingAt, now);
+    // A fresh or resumed stream may be held back by the server until its
+    // sink catches up: it plays in real time once more than a queue has
+    // gone since it began.
+    if (!isReady && processedNs - processedFrom > bufferNs + RealTimeMarginNs) {
         isReady = true;
         lastSound = now;
+        stamp(&SoundStreamReport::readyAt, now);
     }
-    bool took = false, stale = false;
+    return bytesToNs(queued);
+}
+
+void CueStream::takeRequest(qint64 now)
+{
     QString path;
+    bool stale = false;
     {
         std::lock_guard guard(lock);
-        if (asked != taken) {
-            taken = asked;
-            took = true;
-            path = wantedPath;
-            due = wantedDue;
-            stale = now - wantedAt > StaleNs;
-        }
+        if (asked == taken)
+            return;
+        taken = asked;
+        path = wantedPath;
+        // Only a cue asked for at once can wait for a stream.
+        // A tick still waiting for its moment (the stream held back) that a
+        // later request replaces never sounds.
+        if (playing && !started && due >= 0)
+            ++report.dropped;
+        due = wantedDue;
+        stale = due < 0 && now - wantedAt > StaleNs;
     }
-    if (took) {
-        // A cue that waited for a stream longer than it can matter is given
-        // up; a stop is taken however late.
-        playing = stale || path.isEmpty() ? nullptr : cueOf(path);
-        position = 0;
-        started = false;
-    }
-    // When a sample written now is heard: after what is queued ahead of it.
-    qint64 queuedNs = std::max<qint64>(0, bytesToNs(written) - processedUs * 1000);
-    qint64 room = frames(sink->bytesFree());
-    while (room > 0) {
-        if (playing && !started) {
-            const qint64 heardAt = now + queuedNs;
-            if (due > heardAt) {
-                const qint64 gap = frames((due - heardAt) * bytesPerSecond / 1'000'000'000);
-                if (gap > 0) {
-                    const qint64 n = writeSilence(std::min(room, gap));
-                    if (n <= 0)
-                        return;
-                    room -= n;
-                    queuedNs += bytesToNs(n);
-                    if (n < gap)
-                        return;  // the rest of the wait at the next feed
-                    continue;
-                }
-            }
-            started = true;
-            std::lock_guard guard(lock);
-            report.due = due;
-            report.heardAt = now + queuedNs;
-            report.writtenAt = now;
+    playing = stale || path.isEmpty() ? nullptr : cueOf(path);
+    position = 0;
+    started = false;
+}
+
+void CueStream::dropTick()
+{
+    playing = nullptr;
+    std::lock_guard guard(lock);
+    ++report.dropped;
+}
+
+bool CueStream::writeCue(qint64 now, qint64& queuedNs, qint64& room)
+{
+    if (!started) {
+        const qint64 heardAt = now + queuedNs;
+        const qint64 gap = due > heardAt ? frames(nsToBytes(due - heardAt)) : 0;
+        // A tick that would come late is dropped, and so is one due now on a
+        // stream that does not yet play in real time (where it would be
+        // heard is not known); one due later waits, in silence, as it may
+        // play by then.
+        if (due >= 0 && (heardAt > due + Cue_TickSlackNs || (gap == 0 && !isReady))) {
+            dropTick();
+            return true;  // silence instead
         }
-        if (playing && position < playing->size()) {
-            const qint64 n = out->write(playing->constData() + position, std::min(room, playing->size() - position));
-            if (n <= 0)
-                return;
-            position += n;
-            written += n;
+        if (gap > 0) {
+            const qint64 n = writeSilence(std::min(room, gap));
             room -= n;
             queuedNs += bytesToNs(n);
-            continue;
+            // The rest of the wait at the next top-up, measured anew.
+            return n == gap && room > 0;
         }
-        if (playing) {
-            // The cue is written whole: a file replaced since is read anew
-            // for the next one, here and not in the number's tick.
-            playing = nullptr;
-            lastSound = now;
-            readFiles();
+        started = true;
+        std::lock_guard guard(lock);
+        report.due = due;
+        report.heardAt = heardAt;
+        report.writtenAt = now;
+        if (due >= 0) {
+            ++report.ticks;
+            report.worstTickNs = std::max(report.worstTickNs, heardAt - due);
         }
-        const qint64 n = writeSilence(room);
+    }
+    if (position < playing->size()) {
+        const qint64 n = out->write(playing->constData() + position, std::min(room, playing->size() - position));
         if (n <= 0)
-            return;
+            return false;
+        position += n;
+        written += n;
         room -= n;
+        queuedNs += bytesToNs(n);
+        return room > 0;
     }
+    // The cue is written whole: a file replaced since is read anew for the
+    // next one, here and not in the number's tick.
+    playing = nullptr;
+    lastSound = now;
+    readFiles();
+    return true;
+}
+
+void CueStream::pauseWhenIdle(qint64 now)
+{
     // Idle from the moment it plays in real time (a stream still held back
-    // is one a round is waiting for) and from the last cue's end. A request
-    // that came meanwhile keeps it going: a paused stream would not see it.
-    if (!playing && isReady && now - lastSound > qint64(idleMs) * 1'000'000) {
-        bool idle = false;
-        {
-            std::lock_guard guard(lock);
-            idle = asked == taken;
-            if (idle)
-                running = false;
-        }
+    // is one a round is waiting for) and from the last cue's end; at once
+    // when only got ready.
+    if (playing || !isReady)
+        return;
+    bool idle = false;
+    {
+        std::lock_guard guard(lock);
+        // A request that came meanwhile keeps it going: a paused stream
+        // would not see it.
+        idle = asked == taken && (onlyPrimed || now - lastSound > qint64(idleMs) * 1'000'000);
         if (idle)
-            pause();
+            running = false;
     }
+    if (idle)
+        pause();
+}
+
+void CueStream::feed()
+{
+    if (!sink || closedByServer())
+        return;
+    Port_Kick(*sink);
+    const qint64 now = Clock_Now();
+    qint64 queuedNs = measureQueue(now);
+    takeRequest(now);
+    qint64 room = frames(sink->bytesFree());
+    bool more = room > 0;
+    while (more && playing)
+        more = writeCue(now, queuedNs, room);
+    if (more && room > 0 && !playing && writeSilence(room) < room)
+        return;
+    pauseWhenIdle(now);
 }

@@ -31,6 +31,10 @@ public:
     virtual void Shell_Open(const QString& target, const QString& directory) = 0;
     // A new sound device for a playing screen (its owner's name, for logs).
     virtual std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) = 0;
+    // Sound is on: the program's sound output is got ready in the
+    // background, so that it plays in real time by the time a round starts.
+    // Returns at once.
+    virtual void Sound_Prime() {}
     // Asked once every screen is unloaded: end the process.
     virtual void Quit() = 0;
 };

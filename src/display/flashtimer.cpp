@@ -1,4 +1,5 @@
 #include "display/flashtimer.h"
+#include "core/clock.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -96,12 +97,6 @@ QString FlashTimer::Source() const
     return QStringLiteral("QTimer");
 }
 
-qint64 FlashTimer::Now()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void FlashTimer::setInterval(int ms)
 {
     period = std::max(0, ms);
@@ -123,7 +118,7 @@ void FlashTimer::start()
         timeBeginPeriod(1);
 #endif
     active = true;
-    startNs = Now();
+    startNs = Clock_Now();
     index = 1;
     step = Step::Prepare;
     tickDeadline = -1;
@@ -146,7 +141,7 @@ int FlashTimer::remainingTime() const
 {
     if (!active)
         return -1;
-    const qint64 left = deadlineOf(index) - Now();
+    const qint64 left = deadlineOf(index) - Clock_Now();
     return int(std::max<qint64>(0, (left + 999'999) / 1'000'000));
 }
 
@@ -170,7 +165,7 @@ void FlashTimer::arm(qint64 wakeNs)
         // Relative, in 100 ns: the deadlines are on the monotonic clock,
         // which an absolute due time (the wall clock's) is not.
         LARGE_INTEGER due;
-        due.QuadPart = -std::max<qint64>(1, (wakeNs - Now()) / 100);
+        due.QuadPart = -std::max<qint64>(1, (wakeNs - Clock_Now()) / 100);
         SetWaitableTimer(waitable, &due, 0, nullptr, nullptr, FALSE);
         winNotifier->setEnabled(true);
         return;
@@ -178,7 +173,7 @@ void FlashTimer::arm(qint64 wakeNs)
 #endif
     // Rounded down: the precise timer comes up to a millisecond late, and
     // the wait before the deadline makes up the rest.
-    fallback->start(int(std::max<qint64>(0, (wakeNs - Now()) / 1'000'000)));
+    fallback->start(int(std::max<qint64>(0, (wakeNs - Clock_Now()) / 1'000'000)));
 }
 
 void FlashTimer::disarm()
@@ -205,7 +200,7 @@ void FlashTimer::Tick_Now()
 {
     const quint64 started = generation;
     const Step was = step;
-    tickDeadline = Now();
+    tickDeadline = Clock_Now();
     step = Step::Present;
     emit timeout(QPrivateSignal());
     if (started == generation)
@@ -226,7 +221,7 @@ void FlashTimer::wake()
     if (step == Step::Prepare) {
         // A tick whose next one is already due is skipped, as a stalled
         // QTimer would not fire twice; the ticks keep their phase.
-        const qint64 now = Now();
+        const qint64 now = Clock_Now();
         while (period > 0 && deadlineOf(index + 1) - leadNs <= now)
             ++index;
         tickDeadline = deadlineOf(index);
@@ -244,7 +239,7 @@ void FlashTimer::wake()
     // in a virtual machine, on processors that catch a run of pauses as a
     // guest waiting on a lock, the host handed this processor to another
     // one now and then, and numbers came later than without it.
-    while (Now() < tickDeadline) {
+    while (Clock_Now() < tickDeadline) {
     }
     emit deadline(QPrivateSignal());
     if (started != generation)

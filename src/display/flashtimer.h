@@ -45,8 +45,6 @@ public:
     int remainingTime() const;
     Qt::TimerType timerType() const { return Qt::PreciseTimer; }
 
-    // The monotonic clock in nanoseconds (the clock of the deadlines).
-    static qint64 Now();
     // The deadline of the tick under way (between its timeout() and its
     // deadline()), or -1.
     qint64 TickDeadline() const { return tickDeadline; }

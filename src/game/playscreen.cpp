@@ -5,7 +5,7 @@
 #include "core/placement.h"
 #include "core/window.h"
 #include "display/fulldisplay.h"
-#include "display/sound.h"
+#include "core/sound.h"
 #include "game/form5.h"
 #include "game/numberlabel.h"
 #include "rules/leaving.h"
@@ -47,9 +47,12 @@ QLabel* PlayScreen::Label1_Create(qreal pointSize)
 void PlayScreen::SE_Preparation()
 {
     MMControl1->Prepare();
-    // The output is got ready now, in the background, so that it plays in
-    // real time by the time the player presses START.
-    SE_Ready();
+    // The program's output has been got ready since the program started;
+    // this only makes sure of it (a sound server that went away and came
+    // back, sound switched on on the selection screen). It stays paused
+    // until a round starts.
+    if (Module1::Settings.SoundOff == FlagFalse)
+        MMControl1->Prime();
 }
 
 void PlayScreen::SE_Play(const QString& name)

@@ -33,14 +33,14 @@ public:
     SharedMenu Menus;
     std::unique_ptr<SoundDevice> MMControl1;
 
-    // Sound cues: prepare the device (and get its output ready), play a
-    // cue, close the device.
+    // Sound cues: prepare the device (and make sure of the program's output),
+    // play a cue, close the device.
     void SE_Preparation();
     void SE_Play(const QString& name) override;
     void SE_Close();
-    // Unless sound is off, the device gets its output ready in the
-    // background, so that the next cue finds it: at load, at a round's
-    // start, and when sound is switched on. Never waits.
+    // Unless sound is off, the output is to play by the next tick: at a
+    // round's start, and when sound is switched on during a round. Never
+    // waits.
     void SE_Ready();
 
     // RoundScreen

@@ -1,6 +1,6 @@
 #include "support/scripted.h"
 
-#include "display/sound.h"
+#include "core/sound.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -93,6 +93,13 @@ std::unique_ptr<SoundDevice> ScriptedDesktop::Sound_Create(const QString& owner)
     if (realSound)
         return Sound_CreateReal(owner);
     return std::make_unique<LoggedDevice>(&sound, owner);
+}
+
+void ScriptedDesktop::Sound_Prime()
+{
+    ++primes;
+    if (realSound)
+        ::Sound_Prime();
 }
 
 QString Ok(const QString& title, const QString& text)

@@ -44,6 +44,10 @@ public:
     // Logs "shell | <target> | <directory>".
     void Shell_Open(const QString& target, const QString& directory) override;
     std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) override;
+    // Counts the requests to get the sound output ready (and, with
+    // realSound, gets the real one ready).
+    void Sound_Prime() override;
+    int primes = 0;
     void Quit() override { ++quits; }
 };
 

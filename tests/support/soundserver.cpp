@@ -58,6 +58,12 @@ bool SoundServer::Start(bool suspendWhenIdle)
     return QFile::exists(socket);
 }
 
+void SoundServer::Hold(bool held)
+{
+    QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("suspend-sink"), QStringLiteral("bench"),
+                                                 held ? QStringLiteral("1") : QStringLiteral("0")});
+}
+
 void SoundServer::Kill()
 {
     server.kill();
@@ -136,8 +142,11 @@ qint64 MonitorRecording::Size() const
 
 qint64 MonitorRecording::lineAt(qint64 index) const
 {
-    const auto lo = std::lower_bound(reads.begin(), reads.end(), index - Rate,
-                                     [](const Read& r, qint64 i) { return r.end < i; });
+    // Only the reads that hold the sample or came after it bound its time:
+    // a sink that was suspended (a held stream) leaves a gap in time that
+    // the sample numbers do not show, and the reads before the gap would
+    // place a sample after it a gap too early.
+    const auto lo = std::upper_bound(reads.begin(), reads.end(), index, [](qint64 i, const Read& r) { return i < r.end; });
     qint64 best = std::numeric_limits<qint64>::max();
     for (auto r = lo; r != reads.end() && r->end <= index + Rate; ++r)
         best = std::min(best, r->at - r->end * 1'000'000'000 / Rate);

@@ -21,6 +21,10 @@ public:
     // With `suspendWhenIdle` the sink is suspended once no stream plays on
     // it for 5 s, as a desktop's sound server does (module-suspend-on-idle).
     bool Start(bool suspendWhenIdle = false);
+    // Holds every stream back, as a sink that has to wake first does (a
+    // suspended sound card, a Bluetooth headset), until released: the sink
+    // is suspended, and so is the recording of its monitor.
+    void Hold(bool held);
     // Kills it at once, as a server that goes away does.
     void Kill();
     ~SoundServer();
@@ -45,7 +49,7 @@ public:
     qint64 Size() const;
 
     // The time of sample `index` on the monotonic clock: the line through
-    // the reads of the two seconds around it that none of them lies below.
+    // the reads of the second from it on that none of them lies below.
     // Fitted near each sample rather than once, since a sink that falls
     // behind catches up and moves the line.
     qint64 TimeOf(qint64 index) const;

@@ -1,5 +1,6 @@
-#include "display/sound.h"
+#include "core/sound.h"
 
+#include "core/clock.h"
 #include "core/module1.h"
 
 #include <QCoreApplication>
@@ -7,10 +8,12 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
 
+using Prime = void (*)(const QStringList*);
 using Create = SoundDevice* (*)(const QStringList*);
 using Report = bool (*)(SoundStreamReport*);
 using Idle = void (*)(int);
@@ -21,17 +24,20 @@ class LazyDevice;
 // Multimedia and the sound system's client with it) takes several
 // milliseconds, so it is loaded on a thread of the pool: the screen that
 // asked goes on at once, and a round that runs while sound is switched on
-// keeps its time. The devices that asked meanwhile are told, on the main
-// thread, when it is there.
+// keeps its time. The output and the devices that asked meanwhile are told,
+// on the main thread, when it is there.
 struct Library {
     enum class State { Untried, Loading, Done };
     QString path;
     QLibrary library;
     State state = State::Untried;
+    SoundLibraryTimes times;
+    Prime prime = nullptr;
     Create create = nullptr;
     Report report = nullptr;
     Idle idle = nullptr;
-    int idleMs = -1;  // asked for before the library was there
+    int idleMs = -1;          // asked for before the library was there
+    bool primeAsked = false;  // the output was asked for before it was there
     std::vector<LazyDevice*> waiting;
 };
 
@@ -39,6 +45,15 @@ Library& audio()
 {
     static Library l;
     return l;
+}
+
+// The cue files, as the output reads them.
+QStringList cueFiles()
+{
+    QStringList cues;
+    for (const QString& name : SE_Names())
+        cues << SE_Path(name);
+    return cues;
 }
 
 void Library_Loaded();
@@ -50,6 +65,7 @@ void Library_Request()
     if (l.state != Library::State::Untried)
         return;
     l.state = Library::State::Loading;
+    l.times.askedAt = Clock_Now();
     l.library.setFileName(l.path.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/kelvora-audio")
                                            : l.path);
     // The pool's threads are waited for as the application ends, so a load
@@ -63,9 +79,9 @@ void Library_Request()
 // Takes the commands as they come and hands them to the real device once
 // there is one. Until then they concern a device with nothing open, but
 // for the last cue asked for, which plays when the device comes. The real
-// device comes with Ready (the screen loads, a round starts, sound is
-// switched on), never with a cue: loading it inside a number's tick would
-// delay the number.
+// device comes with Prime or Ready (the screen loads, a round starts, sound
+// is switched on), never with a cue: loading it inside a number's tick
+// would delay the number.
 class LazyDevice : public SoundDevice {
 public:
     ~LazyDevice() override
@@ -76,22 +92,22 @@ public:
 
     void Prepare() override { prepared = true; }
 
+    void Prime() override
+    {
+        if (real)
+            real->Prime();
+        else
+            Wait();
+    }
+
     void Ready() override
     {
         if (real) {
             real->Ready();
             return;
         }
-        if (!prepared)
-            return;
-        Library& l = audio();
-        if (l.state == Library::State::Done) {
-            Arrive();
-            return;
-        }
-        if (std::find(l.waiting.begin(), l.waiting.end(), this) == l.waiting.end())
-            l.waiting.push_back(this);
-        Library_Request();
+        readyAsked = true;
+        Wait();
     }
 
     void SetFileName(const QString& path) override
@@ -123,18 +139,20 @@ public:
     }
 
     // The library is there (or could not be loaded): the real device is
-    // made, gets ready, and plays the cue asked for meanwhile.
+    // made, gets ready as it was asked to, and plays the cue asked for
+    // meanwhile.
     void Arrive()
     {
         Library& l = audio();
         if (real || !l.create)
             return;
-        QStringList cues;
-        for (const QString& name : SE_Names())
-            cues << SE_Path(name);
+        const QStringList cues = cueFiles();
         real.reset(l.create(&cues));
         real->Prepare();
-        real->Ready();
+        if (readyAsked)
+            real->Ready();
+        else
+            real->Prime();
         if (!pending.isEmpty()) {
             real->SetFileName(pending);
             real->Command(QStringLiteral("Open"));
@@ -146,7 +164,23 @@ public:
     }
 
 private:
+    // Until the library is there.
+    void Wait()
+    {
+        if (!prepared)
+            return;
+        Library& l = audio();
+        if (l.state == Library::State::Done) {
+            Arrive();
+            return;
+        }
+        if (std::find(l.waiting.begin(), l.waiting.end(), this) == l.waiting.end())
+            l.waiting.push_back(this);
+        Library_Request();
+    }
+
     bool prepared = false;
+    bool readyAsked = false;
     QString file;
     QString opened;         // the file opened last, before the device came
     QString pending;        // the cue asked for meanwhile
@@ -158,11 +192,17 @@ void Library_Loaded()
 {
     Library& l = audio();
     l.state = Library::State::Done;
+    l.times.loadedAt = Clock_Now();
+    l.prime = reinterpret_cast<Prime>(l.library.resolve("Kelvora_Prime"));
     l.create = reinterpret_cast<Create>(l.library.resolve("Kelvora_CreateSoundDevice"));
-    l.report = reinterpret_cast<Report>(l.library.resolve("Kelvora_LastStream"));
+    l.report = reinterpret_cast<Report>(l.library.resolve("Kelvora_Output"));
     l.idle = reinterpret_cast<Idle>(l.library.resolve("Kelvora_SetIdleMs"));
     if (l.idle && l.idleMs >= 0)
         l.idle(l.idleMs);
+    if (l.prime && l.primeAsked) {
+        const QStringList cues = cueFiles();
+        l.prime(&cues);
+    }
     const std::vector<LazyDevice*> waiting = std::exchange(l.waiting, {});
     for (LazyDevice* device : waiting)
         device->Arrive();
@@ -175,6 +215,20 @@ std::unique_ptr<SoundDevice> Sound_CreateReal(const QString&)
     return std::make_unique<LazyDevice>();
 }
 
+void Sound_Prime()
+{
+    Library& l = audio();
+    if (l.state != Library::State::Done) {
+        l.primeAsked = true;
+        Library_Request();
+        return;
+    }
+    if (l.prime) {
+        const QStringList cues = cueFiles();
+        l.prime(&cues);
+    }
+}
+
 void Sound_UseLibrary(const QString& path)
 {
     audio().path = path;
@@ -185,7 +239,12 @@ bool Sound_Loaded()
     return audio().state == Library::State::Done && audio().library.isLoaded();
 }
 
-bool Sound_LastStream(SoundStreamReport* into)
+SoundLibraryTimes Sound_LibraryTimes()
+{
+    return audio().times;
+}
+
+bool Sound_Output(SoundStreamReport* into)
 {
     const Library& l = audio();
     return l.state == Library::State::Done && l.report && l.report(into);
