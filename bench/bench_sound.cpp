@@ -30,6 +30,7 @@
 // and measures only the call.
 #include "measure.h"
 #include "kit.h"
+#include "app/form2.h"
 #include "app/program.h"
 #include "core/clock.h"
 #include "core/desktop.h"
@@ -48,6 +49,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -272,40 +274,85 @@ bool waitReady(int ms)
 
 // ---- children
 
-// A fresh process: opens the training screen and at once plays a round at
-// 100 ms. Prints how long START took (ms), the time it was pressed, how many
-// of the ticks were asked of a stream not yet playing in real time, and
-// then the onsets. With --own-server it first starts a sound server of its
-// own, which nobody records.
-int childFirstRound(bool ownServer, int pauseMs)
+// When main began, on the monotonic clock.
+qint64 processMain = -1;
+
+// A fresh program, started as a player starts it: the selection screen
+// (whose first load gets the sound output ready), Training Mode, the
+// choosers set, and START `pauseMs` after that, for a round of 15 numbers
+// at 100 ms; or, with `firstSound`, a cue asked for at once as soon as the
+// training screen is there, to time the first sample a fresh stream can
+// sound. The server is the benchmark's recorded one, or one of its own
+// that nobody records (`own`), or the recorded one held back (its sink
+// suspended, as a sink that has to wake first) from the program's start
+// for `holdMs`. Prints "key value" lines: the times of the output's way to
+// playing (ns), START's own time (ms), the ticks asked before the stream
+// played in real time, those dropped, and the onsets.
+int childFresh(const QString& server, int pauseMs, int holdMs, bool firstSound)
 {
     std::unique_ptr<SoundServer> own;
-    if (ownServer) {
+    if (server == QLatin1String("own")) {
         own = std::make_unique<SoundServer>();
         if (!own->Start())
             return 1;
     }
+    if (holdMs > 0) {
+        SoundServer::Hold(true);
+        QTimer::singleShot(holdMs, Qt::PreciseTimer, [] { SoundServer::Hold(false); });
+    }
     QTemporaryDir dir;
-    prepareWithCues(dir);
+    Bench_Prepare(dir);
+    Bench_Folder(dir.path());
     QuietDesktop desktop(Desktop::Reply::Yes);
     Desktop_Install(&desktop);
-    Form1* f = Screen_Get<Form1>();
-    f->show();
-    if (pauseMs > 0)
-        waitMs(pauseMs);
-    int early = 0;
-    const auto lead = QObject::connect(f->Timer1, &FlashTimer::timeout, f, [&] {
-        const SoundStreamReport r = streamNow();
-        early += f->Round.Tick <= f->Round.Count && !(r.open && r.ready);
-    });
-    const qint64 pressed = Clock_Now();
-    QElapsedTimer press;
-    press.start();
-    const RoundTimes r = playRound(f, 100, [&] { std::printf("%.3f\n", double(press.nsecsElapsed()) / 1e6); });
-    QObject::disconnect(lead);
-    std::printf("%lld\n%d\n", qlonglong(pressed), early);
-    for (qint64 t : r.onsets)
-        std::printf("%lld\n", qlonglong(t));
+    Form2* selection = Screen_Get<Form2>();
+    selection->show();
+    waitMs(150);  // the player finds the button
+    selection->Command1_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Form1* f = Screen_Find<Form1>();
+    f->activateWindow();
+    const qint64 screenSet = Clock_Now();
+    auto print = [](const char* key, qint64 v) { std::printf("%s %lld\n", key, qlonglong(v)); };
+    print("main", processMain);
+    print("screen", screenSet);
+    if (firstSound) {
+        const qint64 asked = Clock_Now();
+        f->SE_Play(QStringLiteral("clock"));
+        waitMs(3000);
+        print("asked", asked);
+    } else {
+        if (pauseMs > 0)
+            waitMs(pauseMs);
+        int early = 0;
+        const auto lead = QObject::connect(f->Timer1, &FlashTimer::timeout, f, [&] {
+            const SoundStreamReport r = streamNow();
+            early += f->Round.Tick <= f->Round.Count && !(r.open && r.ready && !r.paused);
+        });
+        const qint64 pressed = Clock_Now();
+        QElapsedTimer press;
+        press.start();
+        double startMs = NAN;
+        const RoundTimes r = playRound(f, 100, [&] { startMs = double(press.nsecsElapsed()) / 1e6; });
+        QObject::disconnect(lead);
+        waitMs(300);
+        std::printf("start-ms %.3f\n", startMs);
+        print("pressed", pressed);
+        print("early", early);
+        for (qint64 t : r.onsets)
+            print("onset", t);
+    }
+    const SoundLibraryTimes lib = Sound_LibraryTimes();
+    const SoundStreamReport out = streamNow();
+    print("library-asked", lib.askedAt);
+    print("library-loaded", lib.loadedAt);
+    print("opening", out.openingAt);
+    print("listed", out.listedAt);
+    print("connected", out.connectedAt);
+    print("playing", out.playingAt);
+    print("ready", out.readyAt);
+    print("dropped", out.dropped);
+    print("worst-tick", out.worstTickNs);
     std::fflush(stdout);
     Forms_UnloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -375,19 +422,31 @@ Use processUse()
 // over 10 s. On a server of its own that, as a desktop's does, suspends a
 // sink no stream plays on: a paused stream's client is woken for its timing
 // while its sink runs (the recorded one of the benchmark never rests).
-int childIdle(bool bare)
+int childIdle(const QByteArray& where)
 {
     SoundServer own;
-    if (!bare && !own.Start(true))
+    if (where != "bare" && !own.Start(true))
         return 1;
     QTemporaryDir dir;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<QuietDesktop> desktop;
-    if (bare) {
+    if (where == "bare") {
         window = std::make_unique<QWidget>();
         window->resize(312, 215);
         window->show();
         waitMs(1000);
+    } else if (where == "selection") {
+        // The program started with sound on: its output got ready, then
+        // paused, while the selection screen waits for the player.
+        Bench_Prepare(dir);
+        Bench_Folder(dir.path());
+        desktop = std::make_unique<QuietDesktop>(Desktop::Reply::Yes);
+        Desktop_Install(desktop.get());
+        Screen_Get<Form2>()->show();
+        waitMs(1500);
+        if (!streamNow().paused)
+            return 1;
+        waitMs(6000);
     } else {
         prepareWithCues(dir);
         desktop = std::make_unique<QuietDesktop>(Desktop::Reply::Yes);
@@ -412,22 +471,15 @@ int childIdle(bool bare)
     return 0;
 }
 
-QByteArray runChild(const QStringList& args, int timeoutMs)
+QByteArray runChild(const QStringList& args, int timeoutMs, qint64* startedAt = nullptr)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (startedAt)
+        *startedAt = Clock_Now();
     p.start(QCoreApplication::applicationFilePath(), args);
     p.waitForFinished(timeoutMs);
     return p.readAllStandardOutput();
-}
-
-QList<qint64> numbersOf(const QByteArray& out)
-{
-    QList<qint64> values;
-    for (const QByteArray& line : out.split('\n'))
-        if (!line.trimmed().isEmpty())
-            values << line.trimmed().toLongLong();
-    return values;
 }
 
 // ---- the parts of the benchmark
@@ -655,69 +707,158 @@ void printLateAnswers(const std::vector<LateAnswer>& answers, const MonitorRecor
                     Bench_Quantile(late, 0.5) - Bench_Quantile(atOnce, 0.5));
 }
 
-// Fresh processes, each playing its first round at once: on the recorded
-// server, and on a server of their own that nobody records.
+// Fresh programs, each started as a player starts one (childFresh).
 struct FreshRound {
-    bool ownServer = false;
-    int pauseMs = 0;        // how long the player looked at the screen before START
-    double startMs = NAN;   // how long START took
-    qint64 pressed = -1;    // when it was pressed
-    int early = -1;         // ticks asked of a stream not yet playing in real time
+    QString server;           // "recorded", "own" (nobody records it) or "held"
+    int pauseMs = 0;          // how long the player looked at the training screen before START
+    int holdMs = 0;           // how long the server held every stream back from the program's start
+    bool firstSound = false;  // a cue asked for at once instead of a round
+    qint64 started = -1;      // when the process was started
+    QHash<QByteArray, qint64> times;
+    double startMs = NAN;     // how long START took
     std::vector<qint64> onsets;
 };
 
+// How long the server holds a new stream back where it does: about what
+// one held back for on the machine this work began on (1.4-1.5 s).
+constexpr int HoldMs = 1400;
+
 std::vector<FreshRound> measureFreshRounds()
 {
+    struct Kind {
+        const char* server;
+        int pauseMs, holdMs;
+        bool firstSound;
+        int runs;
+    };
+    const Kind kinds[] = {
+        {"recorded", 0, 0, true, 3},   {"recorded", 0, 0, false, 3}, {"recorded", 1000, 0, false, 3},
+        {"held", 0, HoldMs, false, 2}, {"held", 1000, HoldMs, false, 2}, {"held", 0, HoldMs, true, 2},
+        {"own", 0, 0, false, 3},       {"own", 3000, 0, false, 3},
+    };
     std::vector<FreshRound> fresh;
-    const std::pair<bool, int> kinds[] = {{false, 0}, {false, 0}, {false, 0}, {true, 0},
-                                          {true, 0},  {true, 0},  {true, 3000}, {true, 3000}, {true, 3000}};
-    for (const auto& [own, pauseMs] : kinds) {
-        QStringList args{QStringLiteral("--first-round")};
-        if (own)
-            args << QStringLiteral("--own-server") << QString::number(pauseMs);
-        const QByteArray out = runChild(args, 20000);
-        FreshRound f;
-        f.ownServer = own;
-        f.pauseMs = pauseMs;
-        const QList<QByteArray> lines = out.split('\n');
-        if (lines.size() > 3) {
-            f.startMs = lines[0].toDouble();
-            f.pressed = lines[1].toLongLong();
-            f.early = lines[2].toInt();
-            for (qint64 t : numbersOf(lines.mid(3).join('\n')))
-                f.onsets.push_back(t);
+    for (const Kind& k : kinds)
+        for (int run = 0; run < k.runs; ++run) {
+            FreshRound f;
+            f.server = QString::fromLatin1(k.server);
+            f.pauseMs = k.pauseMs;
+            f.holdMs = k.holdMs;
+            f.firstSound = k.firstSound;
+            const QByteArray out = runChild({QStringLiteral("--fresh"), f.server, QString::number(k.pauseMs),
+                                             QString::number(k.holdMs), k.firstSound ? QStringLiteral("1") : QStringLiteral("0")},
+                                            20000, &f.started);
+            for (const QByteArray& line : out.split('\n')) {
+                const QList<QByteArray> kv = line.trimmed().split(' ');
+                if (kv.size() != 2)
+                    continue;
+                if (kv[0] == "onset")
+                    f.onsets.push_back(kv[1].toLongLong());
+                else if (kv[0] == "start-ms")
+                    f.startMs = kv[1].toDouble();
+                else
+                    f.times.insert(kv[0], kv[1].toLongLong());
+            }
+            fresh.push_back(f);
+            waitMs(300);
         }
-        fresh.push_back(f);
-        waitMs(300);
-    }
     return fresh;
+}
+
+// Every sound the recording has between the round's first number and its
+// last, each against the number nearest it: a tick heard late shows here
+// whatever number it is nearest to.
+std::vector<double> soundsAgainstNumbers(const MonitorRecording& rec, const std::vector<qint64>& onsets)
+{
+    std::vector<double> off;
+    if (onsets.empty())
+        return off;
+    for (const MonitorRecording::Sound& s : rec.Sounds(onsets.front() - 50'000'000, onsets.back() + 50'000'000)) {
+        const qint64 at = rec.TimeOf(s.first);
+        if (at < onsets.front() - 50'000'000 || at > onsets.back() + 50'000'000)
+            continue;
+        qint64 nearest = std::numeric_limits<qint64>::max();
+        for (qint64 onset : onsets)
+            if (std::llabs(at - onset) < std::llabs(nearest))
+                nearest = at - onset;
+        off.push_back(double(nearest) / 1e6);
+    }
+    return off;
 }
 
 void printFreshRounds(const std::vector<FreshRound>& fresh, const MonitorRecording& rec, qint64 clockSpan)
 {
+    std::printf("fresh programs, each started as a player starts one (the selection screen, Training Mode, the\n"
+                "   choosers set), on the recorded server, on one held back %.1f s from the program's start (its\n"
+                "   sink suspended, as one that wakes first), or on a server of its own that nobody records; the\n"
+                "   output's way to playing from the program's start, in ms: the audio library asked for and\n"
+                "   there, the stream's thread opening it, the default output named (the sound system's client\n"
+                "   connected), the stream connected, the server playing it, and playing in real time:\n",
+                HoldMs / 1000.0);
     int n = 0;
+    std::vector<double> toReady, toSound;
     for (const FreshRound& f : fresh) {
         ++n;
+        auto ms = [&](const char* key) {
+            const qint64 t = f.times.value(key, -1);
+            return t < 0 || f.started < 0 ? NAN : double(t - f.started) / 1e6;
+        };
+        QString where = f.server == QLatin1String("recorded") ? QStringLiteral("recorded")
+                      : f.server == QLatin1String("held")     ? QStringLiteral("held back")
+                                                              : QStringLiteral("nobody records it");
+        where += f.firstSound ? QStringLiteral(", a cue at once as the training screen is set")
+                              : QStringLiteral(", START %1 s after the training screen is set").arg(f.pauseMs / 1000.0);
+        std::printf("fresh program %d (%s):\n", n, qPrintable(where));
+        std::printf("   %-55s %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f\n", "the output: asked, loaded, opening, named, connected, played, ready",
+                    ms("library-asked"), ms("library-loaded"), ms("opening"), ms("listed"), ms("connected"), ms("playing"), ms("ready"));
+        std::printf("   %-55s %.1f ms, the screen set at %.1f ms\n", "main() from the program's start", ms("main"), ms("screen"));
+        if (f.server != QLatin1String("own") && std::isfinite(ms("ready")))
+            toReady.push_back(ms("ready"));
+        if (f.firstSound) {
+            const qint64 asked = f.times.value("asked", -1);
+            double first = NAN;
+            for (const MonitorRecording::Sound& s : rec.Sounds(asked, asked + 3'000'000'000))
+                if (rec.TimeOf(s.first) >= asked) {
+                    first = double(rec.TimeOf(s.first) - f.started) / 1e6;
+                    break;
+                }
+            std::printf("   %-55s %9.1f ms (the cue asked for at %.1f ms)\n", "its first audible sample, from the program's start",
+                        first, ms("asked"));
+            if (f.server == QLatin1String("recorded"))
+                toSound.push_back(first);
+            continue;
+        }
         char what[120];
-        const QString where = !f.ownServer ? QStringLiteral("recorded")
-                            : QStringLiteral("on a server nobody records, START after %1 s").arg(f.pauseMs / 1000.0);
-        std::snprintf(what, sizeof what, "fresh process %d (%s): START, the call", n, qPrintable(where));
+        std::snprintf(what, sizeof what, "   START, the call");
         report(what, f.startMs, "ms", 0, 20);
         std::snprintf(what, sizeof what, "   its first number after START, less one interval");
-        report(what, f.onsets.empty() ? NAN : double(f.onsets.front() - f.pressed) / 1e6 - 100, "ms", -2, 20);
-        if (f.ownServer) {
-            std::printf("   %-55s %9d of 15 (a stream the server held back: late or missing)\n",
-                        "ticks asked before its stream played in real time", f.early);
+        report(what, f.onsets.empty() ? NAN : double(f.onsets.front() - f.times.value("pressed", -1)) / 1e6 - 100, "ms", -2, 20);
+        if (f.server == QLatin1String("own")) {
+            std::printf("   %-55s %9lld of 15 (a stream the server held back: dropped)\n",
+                        "ticks asked before its stream played in real time", qlonglong(f.times.value("early", -1)));
             continue;
         }
         Heard h;
         match(rec, f.onsets, 100, clockSpan, h);
+        const std::vector<double> off = soundsAgainstNumbers(rec, f.onsets);
+        double worst = 0;
+        for (double o : off)
+            worst = std::max(worst, std::fabs(o));
+        // Where nothing holds the stream back, and where START comes after
+        // the server plays again, every tick is heard.
+        const bool all = f.server == QLatin1String("recorded") || f.pauseMs > 0;
         std::snprintf(what, sizeof what, "   its first round at 100 ms, ticks heard");
-        report(what, double(h.offsets.size()), "of 15", 15, 15);
-        if (!h.offsets.empty())
-            std::printf("   its ticks after their numbers: median %.3f ms, most %.3f ms\n", Bench_Quantile(h.offsets, 0.5),
-                        *std::max_element(h.offsets.begin(), h.offsets.end()));
+        if (all)
+            report(what, double(h.offsets.size()), "of 15", 15, 15);
+        else
+            std::printf("   %-55s %9d of 15, %lld dropped\n", "its first round at 100 ms, ticks heard", int(h.offsets.size()),
+                        qlonglong(f.times.value("dropped", -1)));
+        std::snprintf(what, sizeof what, "   the largest offset of any sound of the round from a number");
+        report(what, off.empty() ? NAN : worst, "ms", 0, OffsetSizeP99Ms);
     }
+    if (!toReady.empty())
+        std::printf("the output plays in real time a median %.1f ms after the program's start (%zu programs, held ones\n"
+                    "   included); a cue asked for at once is first heard a median %.1f ms after it\n",
+                    Bench_Quantile(toReady, 0.5), toReady.size(), toSound.empty() ? NAN : Bench_Quantile(toSound, 0.5));
 }
 
 // The sound switched on in fresh processes, the library not loaded yet.
@@ -739,23 +880,31 @@ void measureSwitch()
     report("   the audio library came after it", loaded ? 1 : 0, "", 1, 1);
 }
 
-// Idle, the program against a bare window.
+// Idle, the program against a bare window: on the training screen after a
+// round, and on the selection screen of a program just started, its output
+// got ready and paused.
 void measureIdle()
 {
-    const QList<QByteArray> idle = runChild({QStringLiteral("--idle")}, 60000).trimmed().split(' ');
-    const QList<QByteArray> bare = runChild({QStringLiteral("--idle-bare")}, 20000).trimmed().split(' ');
-    if (idle.size() == 2 && bare.size() == 2) {
-        std::printf("idle 10 s on the training screen after a round with sound, its stream paused and its sink\n"
+    const QList<QByteArray> bare = runChild({QStringLiteral("--idle"), QStringLiteral("bare")}, 20000).trimmed().split(' ');
+    const std::pair<const char*, const char*> places[] = {
+        {"training", "on the training screen after a round with sound, its stream paused"},
+        {"selection", "on the selection screen of a program just started, its output got ready and paused"},
+    };
+    for (const auto& [where, what] : places) {
+        const QList<QByteArray> idle = runChild({QStringLiteral("--idle"), QString::fromLatin1(where)}, 60000).trimmed().split(' ');
+        if (idle.size() != 2 || bare.size() != 2) {
+            report(qPrintable(QStringLiteral("idle %1: measured (the stream paused)").arg(QLatin1String(where))), NAN, "", 0, 0);
+            continue;
+        }
+        std::printf("idle 10 s %s and its sink\n"
                     "   suspended by the server: %.1f ms of CPU, %ld context switches; a bare window: %.1f ms, %ld\n",
-                    idle[0].toDouble(), idle[1].toLong(), bare[0].toDouble(), bare[1].toLong());
+                    what, idle[0].toDouble(), idle[1].toLong(), bare[0].toDouble(), bare[1].toLong());
         // Differences from the bare window, which may come out below zero:
         // the kernel charges processor time in whole ticks of 10 ms.
-        report("idle: wake-ups per second beyond a bare window's", (idle[1].toDouble() - bare[1].toDouble()) / 10, "/s",
-               -INFINITY, 1);
-        report("idle: CPU time beyond a bare window's, share of 10 s", (idle[0].toDouble() - bare[0].toDouble()) / 100.0,
-               "%", -INFINITY, 1);
-    } else {
-        report("idle: measured (the stream paused)", NAN, "", 0, 0);
+        report(qPrintable(QStringLiteral("idle, %1: wake-ups per second beyond a bare window's").arg(QLatin1String(where))),
+               (idle[1].toDouble() - bare[1].toDouble()) / 10, "/s", -INFINITY, 1);
+        report(qPrintable(QStringLiteral("idle, %1: CPU time beyond a bare window's, share of 10 s").arg(QLatin1String(where))),
+               (idle[0].toDouble() - bare[0].toDouble()) / 100.0, "%", -INFINITY, 1);
     }
 }
 
@@ -763,21 +912,22 @@ void measureIdle()
 
 int main(int argc, char** argv)
 {
+    processMain = Clock_Now();
     // The children's parts: a fresh process's first round, the switch, and
     // idling.
     const QByteArray part = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (part == "--first-round") {
+    if (part == "--fresh" && argc > 5) {
         QApplication app(argc, argv);
-        const bool own = argc > 2 && QByteArray(argv[2]) == "--own-server";
-        return childFirstRound(own, own && argc > 3 ? QByteArray(argv[3]).toInt() : 0);
+        return childFresh(QString::fromLatin1(argv[2]), QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt(),
+                          QByteArray(argv[5]) == "1");
     }
     if (part == "--switch") {
         QApplication app(argc, argv);
         return childSwitch();
     }
-    if (part.startsWith("--idle")) {
+    if (part == "--idle" && argc > 2) {
         QApplication app(argc, argv);
-        return childIdle(part == "--idle-bare");
+        return childIdle(argv[2]);
     }
 
     SoundServer server;

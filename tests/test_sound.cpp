@@ -2,6 +2,8 @@
 // playing screen sends its device through a round and as it is left, and the
 // real device staying silent, never failing, when a file is missing or bad.
 #include "app/form2.h"
+#include "audio/port.h"
+#include "core/cuetiming.h"
 #include "core/littleendian.h"
 #include "core/menu.h"
 #include "core/module1.h"
@@ -129,6 +131,69 @@ private slots:
         // Switched on only where it was off.
         QCOMPARE(app.desktop.primes, atStart + (atStart == 0 ? 1 : 0));
         app.desktop.log.clear();
+    }
+
+    // How a tick is timed to its number on this platform: what the sound's
+    // stream counts as queued ahead of a sample it writes now (on Windows
+    // what the device's buffer holds, since Qt's Windows sink counts every
+    // byte written as processed; elsewhere what the sink has not yet
+    // processed), and the leads at which the playing screens ask for their
+    // ticks, never shorter than that queue needs.
+    void queueMeasured_data()
+    {
+        QTest::addColumn<qint64>("written");
+        QTest::addColumn<qint64>("processed");
+        QTest::addColumn<qint64>("buffer");
+        QTest::addColumn<qint64>("free");
+        QTest::addColumn<qint64>("queued");
+#ifdef Q_OS_WIN
+        const bool windows = true;
+#else
+        const bool windows = false;
+#endif
+        QTest::newRow("10 ms behind, a full buffer of 10 ms") << 100000LL << 99118LL << 882LL << 0LL << 882LL;
+        QTest::newRow("all counted processed, 30 ms in the device")
+            << 100000LL << 100000LL << 5292LL << 1764LL << (windows ? 3528LL : 0LL);
+        QTest::newRow("the free room is not the queue")
+            << 100000LL << 95000LL << 8000LL << 6000LL << (windows ? 2000LL : 5000LL);
+    }
+    void queueMeasured()
+    {
+        QFETCH(qint64, written);
+        QFETCH(qint64, processed);
+        QFETCH(qint64, buffer);
+        QFETCH(qint64, free);
+        QFETCH(qint64, queued);
+        QCOMPARE(Port_Queued({written, processed, buffer, free}), queued);
+    }
+
+    void tickLeads_data()
+    {
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<int>("lead");
+        QTest::addColumn<int>("firstLead");
+#ifdef Q_OS_WIN
+        QTest::newRow("label") << false << 40 << 45;
+#else
+        QTest::newRow("label") << false << 10 << 15;
+#endif
+        QTest::newRow("full-screen display") << true << 40 << 100;
+    }
+    void tickLeads()
+    {
+        QFETCH(bool, display);
+        QFETCH(int, lead);
+        QFETCH(int, firstLead);
+        AppFixture app;
+        Form1* f = Open_Training(app);
+        Module1::Settings.MaxDisplay = display ? FlagTrue : FlagFalse;
+        f->Command1->click();
+        QCOMPARE(f->Timer1->lead(), lead);
+        QCOMPARE(f->Timer1->firstLead(), firstLead);
+        QVERIFY(f->Timer1->lead() >= Cue_AheadMs);
+        f->Timer1_Stop();
+        Module1::Settings.MaxDisplay = FlagFalse;
+        app.desktop.sound.clear();
     }
 
     // 16-bit mono PCM; the tick short enough for 100 ms intervals; loud

@@ -38,6 +38,8 @@ public:
     // How long before each deadline timeout() comes, in ms; the first tick
     // of a start may ask for more (a window to be made and shown first).
     void setLead(int ms, int firstMs);
+    int lead() const { return int(leadNs / 1'000'000); }
+    int firstLead() const { return int(firstLeadNs / 1'000'000); }
     void start();
     void stop();
     bool isActive() const { return active; }

@@ -1,11 +1,14 @@
 #include "display/presenter.h"
 
+#include "core/cuetiming.h"
 #include "display/fulldisplay.h"
 #include "display/handover.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,18 +21,14 @@ namespace {
 // first round of a run, fonts and pictures are made), and on the display
 // the window is also shown and painted once first.
 // docs/benchmarks.md has what each step took when these were chosen.
-#ifdef Q_OS_WIN
-// On Windows the tick's sound is asked for at the lead too, and a shared
-// audio device's buffer holds 20-30 ms (30 under Wine) that the sound has
-// to wait behind: the label's lead is as long as the display's, so that the
-// tick can still be placed on the deadline.
-constexpr int LabelLeadMs = 40;
-constexpr int LabelFirstLeadMs = 45;
-#else
-constexpr int LabelLeadMs = 10;
-constexpr int LabelFirstLeadMs = 15;
-#endif
-constexpr int DisplayLeadMs = 40;
+// The number's tick is asked for in the lead too, so no lead is shorter
+// than the sound's stream needs to place it on the deadline
+// (core/cuetiming.h): on Windows, where the shared device's own buffer
+// comes before it, that makes the label's lead as long as the display's.
+constexpr int LabelWorkMs = 10;
+constexpr int LabelLeadMs = std::max(LabelWorkMs, Cue_AheadMs);
+constexpr int LabelFirstLeadMs = LabelLeadMs + 5;
+constexpr int DisplayLeadMs = std::max(40, Cue_AheadMs);
 constexpr int DisplayFirstLeadMs = 100;
 
 } // namespace

@@ -23,8 +23,9 @@ public:
     bool Start(bool suspendWhenIdle = false);
     // Holds every stream back, as a sink that has to wake first does (a
     // suspended sound card, a Bluetooth headset), until released: the sink
-    // is suspended, and so is the recording of its monitor.
-    void Hold(bool held);
+    // is suspended, and so is the recording of its monitor. (The server the
+    // environment names: this process's, or its parent's.)
+    static void Hold(bool held);
     // Kills it at once, as a server that goes away does.
     void Kill();
     ~SoundServer();
