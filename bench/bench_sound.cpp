@@ -961,7 +961,7 @@ int main(int argc, char** argv)
 
     const double steadiness = rec.Steadiness();
     std::printf("the recording: each sample of the sink against the clock, by the least delay of the reads of the\n"
-                "   two seconds around it; that line moves a median %.3f ms from one second to the next, and a read\n"
+                "   second from it on; that line moves a median %.3f ms from one second to the next, and a read\n"
                 "   arrives a median %.3f ms after it. A sound is timed by its first sample louder than 1000, so the\n"
                 "   clock cue, which rises from its first sample, is timed to within one sample of the line.\n",
                 steadiness, rec.ReadDelay());

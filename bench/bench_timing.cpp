@@ -449,8 +449,9 @@ void reportFirstPaint(QWidget* w, std::function<void()> after = {}, std::functio
 }
 
 // What main() does, and then, with `training`, the training screen opened
-// as a player would, measured once its sound plays.
-int childKelvora(int argc, char** argv, const QString& folder, bool training)
+// as a player would, measured once its sound plays; with `soundReady`, the
+// selection screen measured once its sound output is ready.
+int childKelvora(int argc, char** argv, const QString& folder, bool training, bool soundReady = false)
 {
     QApplication app(argc, argv);
     App_Prepare();
@@ -461,6 +462,11 @@ int childKelvora(int argc, char** argv, const QString& folder, bool training)
     Form2* selection = Screen_Get<Form2>();
     if (training)
         reportFirstPaint(selection, [selection] { selection->Command1_Click(); }, [] {
+            SoundStreamReport r;
+            return Sound_Output(&r) && r.open && r.ready;
+        });
+    else if (soundReady)
+        reportFirstPaint(selection, {}, [] {
             SoundStreamReport r;
             return Sound_Output(&r) && r.open && r.ready;
         });
@@ -562,11 +568,14 @@ int spin()
 // speeds, a third apart, and every step of its start-up with it, so a
 // median of a few can land in either: with 15 of each the ratio came to
 // 0.98-1.24x in runs minutes apart, with 31 to 0.96-1.20x. Memory varies
-// far less: the training screen with its sound playing, against a bare
-// window that holds an open audio stream too, is measured 7 times.
-void measureStartup(const QString& self, const QString& folder)
+// far less and is measured 7 times: the selection screen with sound off,
+// which never loads the sound, against the bare window; and with sound on,
+// whose output the program gets ready as it starts, and the training screen
+// with its sound playing, each against a bare window that holds an open
+// audio stream too.
+void measureStartup(const QString& self, const QString& folder, const QString& quietFolder)
 {
-    std::vector<double> bareMs, kelvoraMs, bareRss, kelvoraRss, textMs, textRss, soundRss, trainingRss;
+    std::vector<double> bareMs, kelvoraMs, bareRss, textMs, textRss, quietRss, soundRss, selectionRss, trainingRss;
     const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window");
     const QString bareSound = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window_sound");
     for (int i = 0; i < 31; ++i) {
@@ -578,10 +587,11 @@ void measureStartup(const QString& self, const QString& folder)
         kelvoraMs.push_back(k.ms);
         bareRss.push_back(double(b.rss));
         textRss.push_back(double(t.rss));
-        kelvoraRss.push_back(double(k.rss));
     }
     for (int i = 0; i < 7; ++i) {
+        quietRss.push_back(double(runChild(self, {QStringLiteral("--kelvora"), quietFolder}).rss));
         soundRss.push_back(double(runChild(bareSound, {QStringLiteral("--text")}).rss));
+        selectionRss.push_back(double(runChild(self, {QStringLiteral("--kelvora-sound"), folder}).rss));
         trainingRss.push_back(double(runChild(self, {QStringLiteral("--kelvora-training"), folder}).rss));
     }
     // The yardstick is the bare window showing one line of Japanese in
@@ -591,13 +601,18 @@ void measureStartup(const QString& self, const QString& folder)
     // font's pages), and that alone puts the one line at 1.3-1.6x its
     // start-up and 1.2-1.3x its memory; its figures are printed beside.
     const double b = Bench_Quantile(textMs, 0.5), k = Bench_Quantile(kelvoraMs, 0.5);
-    const double bm = Bench_Quantile(textRss, 0.5) / 1024, km = Bench_Quantile(kelvoraRss, 0.5) / 1024;
+    const double bm = Bench_Quantile(textRss, 0.5) / 1024, km = Bench_Quantile(quietRss, 0.5) / 1024;
     const double sm = Bench_Quantile(soundRss, 0.5) / 1024, tm = Bench_Quantile(trainingRss, 0.5) / 1024;
+    const double ssm = Bench_Quantile(selectionRss, 0.5) / 1024;
     const bool startOk = check(k / b <= 1.2), memOk = check(km / bm <= 1.2), soundOk = check(tm / sm <= 1.2);
+    const bool selectionOk = check(ssm / sm <= 1.2);
     std::printf("start to the first painted selection screen  %7.2f ms, bare window %7.2f ms: %.2fx (<= 1.2x) %s\n", k, b,
                 k / b, startOk ? "ok" : "OVER");
-    std::printf("resident memory, selection screen open      %7.2f MiB, bare window %6.2f MiB: %.2fx (<= 1.2x) %s\n", km,
+    std::printf("resident memory, selection screen, sound off %6.2f MiB, bare window %6.2f MiB: %.2fx (<= 1.2x) %s\n", km,
                 bm, km / bm, memOk ? "ok" : "OVER");
+    std::printf("resident memory, selection screen, sound ready %6.2f MiB, bare window with an open audio stream %6.2f MiB:"
+                " %.2fx (<= 1.2x) %s\n",
+                ssm, sm, ssm / sm, selectionOk ? "ok" : "OVER");
     std::printf("resident memory, training screen, sound ready %6.2f MiB, bare window with an open audio stream %6.2f MiB:"
                 " %.2fx (<= 1.2x) %s\n",
                 tm, sm, tm / sm, soundOk ? "ok" : "OVER");
@@ -782,8 +797,9 @@ int main(int argc, char** argv)
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
     if (mode == QLatin1String("--spin"))
         return spin();
-    if (mode == QLatin1String("--kelvora") || mode == QLatin1String("--kelvora-training"))
-        return childKelvora(argc, argv, QString::fromLocal8Bit(argv[2]), mode == QLatin1String("--kelvora-training"));
+    if (mode.startsWith(QLatin1String("--kelvora")))
+        return childKelvora(argc, argv, QString::fromLocal8Bit(argv[2]), mode == QLatin1String("--kelvora-training"),
+                            mode == QLatin1String("--kelvora-sound"));
 
     // Each figure shows as soon as it is measured, also when piped.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -810,7 +826,15 @@ int main(int argc, char** argv)
             SoundServer server;
             if (!server.Start())
                 std::printf("no sound server of its own (pulseaudio): memory with sound ready is measured without one\n");
-            measureStartup(self, dir.path());
+            // The same files with sound off.
+            QTemporaryDir quiet;
+            Bench_Folder(quiet.path());
+            QFile config(quiet.filePath(QStringLiteral("Kelvora.config")));
+            if (config.open(QIODevice::WriteOnly))
+                config.write("16711680\r\n255\r\n0\r\n#FALSE#\r\n#TRUE#\r\n0\r\n");
+            config.close();
+            Module1::AppDir_Set(dir.path());
+            measureStartup(self, dir.path(), quiet.path());
         }
         if (pulse.isNull())
             qunsetenv("PULSE_SERVER");

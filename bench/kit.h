@@ -36,6 +36,7 @@ public:
     Colour Color_Choose(Colour initial) override { return initial; }
     void Shell_Open(const QString&, const QString&) override {}
     std::unique_ptr<SoundDevice> Sound_Create(const QString& owner) override { return Sound_CreateReal(owner); }
+    void Sound_Prime() override { ::Sound_Prime(); }
     void Quit() override {}
 
 private:

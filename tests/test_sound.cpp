@@ -120,7 +120,7 @@ private slots:
         app.writeDefaults();
         app.write(QStringLiteral("Kelvora.config"), "16711680\r\n255\r\n0\r\n#FALSE#\r\n" + soundOff + "\r\n0\r\n");
         Show_Selection();
-        QCOMPARE(app.desktop.primes, atStart);
+        QTRY_COMPARE(app.desktop.primes, atStart);
         Form1* f = Open_Training(app);
         f->Command3->click();
         Flush_Deletes();

@@ -58,11 +58,13 @@ void Form2::Load()
         Ranking_Check();
         Module1::Initialized = FlagTrue;
         // The program has started: with sound on, its sound output is got
-        // ready in the background now, so that it plays in real time by the
+        // ready in the background, so that it plays in real time by the
         // time any round can start (some sound servers hold a new stream
-        // back for a second or more). Nothing here waits for it.
-        if (Module1::Settings.SoundOff == FlagFalse)
-            Desktop_Current().Sound_Prime();
+        // back for a second or more). Nothing here waits for it, and it
+        // begins once this screen has painted: loading the sound library
+        // and connecting to the sound server would only make the player
+        // wait longer for the first screen.
+        primeOnPaint = true;
     }
     Config_Apply(Screen_IdName(Id));
     Command1->setFocus();
@@ -90,6 +92,20 @@ void Form2::Command1_Click()
 void Form2::Command2_Click()
 {
     openMode(ScreenId::Form3);
+}
+
+bool Form2::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // The screen's first paint is done within its first update request.
+    if (primeOnPaint && event->type() == QEvent::UpdateRequest) {
+        primeOnPaint = false;
+        QMetaObject::invokeMethod(this, [] {
+            if (Module1::Settings.SoundOff == FlagFalse)
+                Desktop_Current().Sound_Prime();
+        }, Qt::QueuedConnection);
+    }
+    return handled;
 }
 
 void Form2::closeEvent(QCloseEvent* event)

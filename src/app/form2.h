@@ -31,4 +31,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // The program has just started with sound on: its sound output is got
+    // ready once this screen has first painted.
+    bool primeOnPaint = false;
 };

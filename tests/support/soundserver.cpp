@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <iterator>
 #include <limits>
 
 #include <spawn.h>
@@ -181,11 +182,16 @@ std::vector<MonitorRecording::Sound> MonitorRecording::Sounds(qint64 fromNs, qin
 {
     std::lock_guard guard(lock);
     std::vector<Sound> found;
-    const qint64 line = reads.empty() ? 0 : lineAt(qint64(samples.size()) / 2);
-    // Roughly where those times are, a second wider: the sounds are timed
-    // exactly by the caller.
-    const qint64 from = std::clamp<qint64>((fromNs - line - 1'000'000'000) * Rate / 1'000'000'000, 0, qint64(samples.size()));
-    const qint64 to = std::clamp<qint64>((toNs - line + 1'000'000'000) * Rate / 1'000'000'000, 0, qint64(samples.size()));
+    // Roughly where those times are, a second wider, by the reads' own
+    // times (the recording has gaps where its sink was suspended): the
+    // sounds are timed exactly by the caller.
+    const auto readAt = [this](qint64 ns) {
+        return std::lower_bound(reads.begin(), reads.end(), ns, [](const Read& r, qint64 t) { return r.at < t; });
+    };
+    const auto first = readAt(fromNs - 1'000'000'000);
+    const auto last = readAt(toNs + 1'000'000'000);
+    const qint64 from = first == reads.begin() ? 0 : std::prev(first)->end;
+    const qint64 to = last == reads.end() ? qint64(samples.size()) : last->end;
     qint64 quiet = Rate;
     for (qint64 i = from; i < to; ++i) {
         if (std::abs(samples[std::size_t(i)]) <= 1000) {
