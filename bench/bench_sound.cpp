@@ -307,7 +307,10 @@ int childFresh(const QString& server, int pauseMs, int holdMs, bool firstSound)
     Desktop_Install(&desktop);
     Form2* selection = Screen_Get<Form2>();
     selection->show();
-    waitMs(150);  // the player finds the button
+    // The player finds the button and sets the choosers: from the program's
+    // start to a START pressed at once took 530-570 ms, played from outside
+    // with xdotool under Xvfb.
+    waitMs(400);
     selection->Command1_Click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Form1* f = Screen_Find<Form1>();
@@ -443,7 +446,9 @@ int childIdle(const QByteArray& where)
         desktop = std::make_unique<QuietDesktop>(Desktop::Reply::Yes);
         Desktop_Install(desktop.get());
         Screen_Get<Form2>()->show();
-        waitMs(1500);
+        // A server nobody records holds a new stream back a second or two.
+        for (int i = 0; i < 50 && !streamNow().paused; ++i)
+            waitMs(100);
         if (!streamNow().paused)
             return 1;
         waitMs(6000);
