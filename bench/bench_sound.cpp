@@ -352,7 +352,6 @@ int childFresh(const QString& server, int pauseMs, int holdMs, bool firstSound)
     print("opening", out.openingAt);
     print("listed", out.listedAt);
     print("connected", out.connectedAt);
-    print("playing", out.playingAt);
     print("ready", out.readyAt);
     print("dropped", out.dropped);
     print("worst-tick", out.worstTickNs);
@@ -797,7 +796,7 @@ void printFreshRounds(const std::vector<FreshRound>& fresh, const MonitorRecordi
                 "   sink suspended, as one that wakes first), or on a server of its own that nobody records; the\n"
                 "   output's way to playing from the program's start, in ms: the audio library asked for and\n"
                 "   there, the stream's thread opening it, the default output named (the sound system's client\n"
-                "   connected), the stream connected, the server playing it, and playing in real time:\n",
+                "   connected), the stream connected, and playing in real time (after the server's own hold):\n",
                 HoldMs / 1000.0);
     int n = 0;
     std::vector<double> toReady, toSound;
@@ -813,8 +812,8 @@ void printFreshRounds(const std::vector<FreshRound>& fresh, const MonitorRecordi
         where += f.firstSound ? QStringLiteral(", a cue at once as the training screen is set")
                               : QStringLiteral(", START %1 s after the training screen is set").arg(f.pauseMs / 1000.0);
         std::printf("fresh program %d (%s):\n", n, qPrintable(where));
-        std::printf("   %-55s %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f\n", "the output: asked, loaded, opening, named, connected, played, ready",
-                    ms("library-asked"), ms("library-loaded"), ms("opening"), ms("listed"), ms("connected"), ms("playing"), ms("ready"));
+        std::printf("   %-55s %.1f, %.1f, %.1f, %.1f, %.1f, %.1f\n", "the output: asked, loaded, opening, named, connected, ready",
+                    ms("library-asked"), ms("library-loaded"), ms("opening"), ms("listed"), ms("connected"), ms("ready"));
         std::printf("   %-55s %.1f ms, the screen set at %.1f ms\n", "main() from the program's start", ms("main"), ms("screen"));
         if (f.server != QLatin1String("own") && std::isfinite(ms("ready")))
             toReady.push_back(ms("ready"));

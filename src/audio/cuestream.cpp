@@ -228,7 +228,7 @@ void CueStream::open(bool resuming)
     {
         std::lock_guard guard(lock);
         report.openingAt = Clock_Now();
-        report.listedAt = report.connectedAt = report.playingAt = report.readyAt = -1;
+        report.listedAt = report.connectedAt = report.readyAt = -1;
     }
     const QAudioDevice output = QMediaDevices::defaultAudioOutput();
     stamp(&SoundStreamReport::listedAt, Clock_Now());
@@ -349,8 +349,6 @@ qint64 CueStream::measureQueue(qint64 now)
 {
     const qint64 queued = queuedBytes();
     const qint64 processedNs = bytesToNs(written - queued);
-    if (processedNs > 0)
-        stamp(&SoundStreamReport::playingAt, now);
     // A fresh or resumed stream may be held back by the server until its
     // sink catches up: it plays in real time once more than a queue has
     // gone since it began.

@@ -48,6 +48,5 @@ struct SoundStreamReport {
     qint64 openingAt = -1;   // when the stream's thread began to open it
     qint64 listedAt = -1;    // when the sound system named its default output (connected to the server)
     qint64 connectedAt = -1; // when the stream was connected to the server
-    qint64 playingAt = -1;   // when the server began to play it
     qint64 readyAt = -1;     // when it played in real time
 };
