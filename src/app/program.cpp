@@ -23,18 +23,6 @@
 #include <QLocale>
 #include <QTranslator>
 
-const char* App_ChoosePlatform()
-{
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return nullptr;
-    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-        qgetenv("XDG_SESSION_TYPE") == QByteArrayLiteral("wayland");
-    if (!wayland || qEnvironmentVariableIsEmpty("DISPLAY"))
-        return nullptr;
-    // Wayland still, should XWayland not answer.
-    return "xcb;wayland";
-}
-
 const char* App_Id()
 {
     // Given by the build, which names the files after it.

@@ -4,12 +4,13 @@
 // shared menu runs.
 struct SharedMenu;
 
-// Before the application is made: on a Wayland desktop that also runs
-// XWayland, the X11 platform, unless the player chose one. A Wayland client
-// cannot place its own windows, and the game's screens are placed: a playing
-// screen where the selection screen was, dialogs over the active screen, the
-// full-screen display over the right screen. Returns the platform it asked
-// for, or nothing.
+// Before the application is made, on a Wayland desktop, unless the player
+// chose a platform (QT_QPA_PLATFORM): natively on Wayland where the
+// compositor reports its frames, so that each number shows on the frame
+// nearest its deadline, else through XWayland where there is one (the
+// game's screens are placed, and only an X11 client can place its own
+// windows). One file per platform (platform_wayland.cpp,
+// platform_other.cpp). Returns the platform it asked for, or nothing.
 const char* App_ChoosePlatform();
 // The application's id: the name of its desktop entry, its icon and its
 // metainfo, without their extensions.

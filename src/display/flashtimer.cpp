@@ -1,28 +1,13 @@
 #include "display/flashtimer.h"
+
 #include "core/clock.h"
+#include "display/wakeup.h"
 
-#include <QSocketNotifier>
-#include <QTimer>
 #include <algorithm>
-#include <chrono>
-
-#ifdef Q_OS_LINUX
-#include <sys/prctl.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <QWinEventNotifier>
-#include <qt_windows.h>
-#include <timeapi.h>
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
-#endif
-#endif
 
 namespace {
 
-// How long before a deadline the timer wakes to wait out the rest on the
+// How long before a hand-over the timer wakes to wait out the rest on the
 // CPU: longer than the system's wake-up comes late on a loaded machine
 // (measured up to about 1 ms), short enough to cost little. Longer was no
 // better in a virtual machine: its host stopped a processor that had run
@@ -33,68 +18,21 @@ constexpr qint64 SpinNs = 1'500'000;
 
 FlashTimer::FlashTimer(QObject* parent)
     : QObject(parent)
+    , wakeUp(WakeUp_Make(this))
 {
-#ifdef Q_OS_LINUX
-    // Sleeps of this thread end when asked, not up to 50 µs later.
-    static const bool precise = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
-    Q_UNUSED(precise);
-    fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (fd >= 0) {
-        notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        notifier->setEnabled(false);
-        connect(notifier, &QSocketNotifier::activated, this, [this] {
-            quint64 expirations = 0;
-            if (::read(fd, &expirations, sizeof expirations) == sizeof expirations)
-                wake();
-        });
-    }
-#endif
-#ifdef Q_OS_WIN
-    // A high-resolution timer (Windows 10 1803 and later) wakes within a
-    // fraction of a millisecond of its time; an ordinary one keeps to the
-    // system's timer tick, 15.6 ms unless a program asks for 1 ms, which
-    // start() then does for as long as the timer runs.
-    waitable = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-    highResolution = waitable != nullptr;
-    if (!waitable)
-        waitable = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-    if (waitable) {
-        winNotifier = new QWinEventNotifier(waitable, this);
-        winNotifier->setEnabled(false);
-        connect(winNotifier, &QWinEventNotifier::activated, this, [this] { wake(); });
-    }
-#endif
-    if (!notifier && !winNotifier) {
-        fallback = new QTimer(this);
-        fallback->setSingleShot(true);
-        fallback->setTimerType(Qt::PreciseTimer);
-        connect(fallback, &QTimer::timeout, this, [this] { wake(); });
-    }
+    connect(wakeUp, &WakeUp::Woken, this, [this] { wake(); });
 }
 
 FlashTimer::~FlashTimer()
 {
-#ifdef Q_OS_LINUX
-    if (fd >= 0)
-        ::close(fd);
-#endif
-#ifdef Q_OS_WIN
-    // The 1 ms period start() asked for, ended as stop() would.
-    if (active && winNotifier && !highResolution)
-        timeEndPeriod(1);
-    delete winNotifier;
-    if (waitable)
-        CloseHandle(waitable);
-#endif
+    // The system's timers back to their own tick, as stop() would.
+    if (active)
+        wakeUp->Running(false);
 }
 
 QString FlashTimer::Source() const
 {
-    if (notifier)
-        return QStringLiteral("timerfd");
-    if (winNotifier)
-        return highResolution ? QStringLiteral("waitable timer, high resolution") : QStringLiteral("waitable timer");
-    return QStringLiteral("QTimer");
+    return wakeUp->Name();
 }
 
 void FlashTimer::setInterval(int ms)
@@ -110,31 +48,36 @@ void FlashTimer::setLead(int ms, int firstMs)
     firstLeadNs = qint64(std::max(0, firstMs)) * 1'000'000;
 }
 
+void FlashTimer::setAimer(Aimer aim)
+{
+    aimer = std::move(aim);
+}
+
+void FlashTimer::setAnchorLead(int ms)
+{
+    anchorLeadNs = qint64(std::max(0, ms)) * 1'000'000;
+}
+
 void FlashTimer::start()
 {
     ++generation;
-#ifdef Q_OS_WIN
-    if (!active && winNotifier && !highResolution)
-        timeBeginPeriod(1);
-#endif
+    if (!active)
+        wakeUp->Running(true);
     active = true;
     startNs = Clock_Now();
     index = 1;
-    step = Step::Prepare;
-    tickDeadline = -1;
-    arm(deadlineOf(index) - firstLeadNs);
+    tickHandOver = tickShows = -1;
+    armTick(true);
 }
 
 void FlashTimer::stop()
 {
     ++generation;
-#ifdef Q_OS_WIN
-    if (active && winNotifier && !highResolution)
-        timeEndPeriod(1);
-#endif
+    if (active)
+        wakeUp->Running(false);
     active = false;
-    tickDeadline = -1;
-    disarm();
+    tickHandOver = tickShows = -1;
+    wakeUp->Disarm();
 }
 
 int FlashTimer::remainingTime() const
@@ -145,62 +88,39 @@ int FlashTimer::remainingTime() const
     return int(std::max<qint64>(0, (left + 999'999) / 1'000'000));
 }
 
+Aim FlashTimer::aimOf(qint64 tick, qint64 notBeforeNs) const
+{
+    const qint64 deadlineNs = deadlineOf(tick);
+    return aimer ? aimer(deadlineNs, tick, notBeforeNs) : Aim{deadlineNs, deadlineNs};
+}
+
 void FlashTimer::arm(qint64 wakeNs)
 {
     wakeAt = wakeNs;
-#ifdef Q_OS_LINUX
-    if (notifier) {
-        // An absolute time that has passed expires at once; zero would disarm.
-        wakeNs = std::max<qint64>(wakeNs, 1);
-        itimerspec when{};
-        when.it_value.tv_sec = time_t(wakeNs / 1'000'000'000);
-        when.it_value.tv_nsec = long(wakeNs % 1'000'000'000);
-        timerfd_settime(fd, TFD_TIMER_ABSTIME, &when, nullptr);
-        notifier->setEnabled(true);
-        return;
-    }
-#endif
-#ifdef Q_OS_WIN
-    if (winNotifier) {
-        // Relative, in 100 ns: the deadlines are on the monotonic clock,
-        // which an absolute due time (the wall clock's) is not.
-        LARGE_INTEGER due;
-        due.QuadPart = -std::max<qint64>(1, (wakeNs - Clock_Now()) / 100);
-        SetWaitableTimer(waitable, &due, 0, nullptr, nullptr, FALSE);
-        winNotifier->setEnabled(true);
-        return;
-    }
-#endif
-    // Rounded down: the precise timer comes up to a millisecond late, and
-    // the wait before the deadline makes up the rest.
-    fallback->start(int(std::max<qint64>(0, (wakeNs - Clock_Now()) / 1'000'000)));
+    wakeUp->Arm(wakeNs);
 }
 
-void FlashTimer::disarm()
+void FlashTimer::armTick(bool first)
 {
-#ifdef Q_OS_LINUX
-    if (notifier) {
-        itimerspec never{};
-        timerfd_settime(fd, 0, &never, nullptr);
-        notifier->setEnabled(false);
+    const qint64 now = Clock_Now();
+    const qint64 lead = first ? firstLeadNs : leadNs;
+    plannedHandOver = aimOf(index, now + lead).handOverNs;
+    // A tick after a long wait reads the frames anew first: they may have
+    // drifted since the last one.
+    if (anchorLeadNs > 0 && qint64(period) * 1'000'000 > 4 * anchorLeadNs && plannedHandOver - anchorLeadNs > now) {
+        step = Step::Anchor;
+        arm(plannedHandOver - anchorLeadNs);
         return;
     }
-#endif
-#ifdef Q_OS_WIN
-    if (winNotifier) {
-        CancelWaitableTimer(waitable);
-        winNotifier->setEnabled(false);
-        return;
-    }
-#endif
-    fallback->stop();
+    step = Step::Prepare;
+    arm(plannedHandOver - lead);
 }
 
 void FlashTimer::Tick_Now()
 {
     const quint64 started = generation;
     const Step was = step;
-    tickDeadline = Clock_Now();
+    tickHandOver = tickShows = Clock_Now();
     step = Step::Present;
     emit timeout(QPrivateSignal());
     if (started == generation)
@@ -209,7 +129,7 @@ void FlashTimer::Tick_Now()
         emit deadline(QPrivateSignal());
     if (started != generation)
         return;  // stopped or started anew by the handler
-    tickDeadline = -1;
+    tickHandOver = tickShows = -1;
     step = was;
 }
 
@@ -218,18 +138,32 @@ void FlashTimer::wake()
     if (!active)
         return;
     const quint64 started = generation;
+    if (step == Step::Anchor) {
+        emit anchoring(QPrivateSignal());
+        if (started != generation)
+            return;
+        // Aimed anew at the lead, with what the anchoring learnt.
+        step = Step::Prepare;
+        arm(plannedHandOver - (index == 1 ? firstLeadNs : leadNs));
+        return;
+    }
     if (step == Step::Prepare) {
-        // A tick whose next one is already due is skipped, as a stalled
-        // QTimer would not fire twice; the ticks keep their phase.
+        // A tick whose next one is already due when the timer wakes is
+        // skipped, as a stalled QTimer would not fire twice; the ticks keep
+        // their phase.
         const qint64 now = Clock_Now();
         while (period > 0 && deadlineOf(index + 1) - leadNs <= now)
             ++index;
-        tickDeadline = deadlineOf(index);
+        // The aim once more, with the frames as known now; never so soon
+        // that the lead's work could not be done first.
+        const Aim aim = aimOf(index, now + (index == 1 ? firstLeadNs : leadNs) / 2);
+        tickHandOver = aim.handOverNs;
+        tickShows = aim.showsNs;
         step = Step::Present;
         emit timeout(QPrivateSignal());
         if (started != generation)
             return;  // stopped or started anew by the handler
-        arm(tickDeadline - SpinNs);
+        arm(tickHandOver - SpinNs);
         return;
     }
     emit imminent(QPrivateSignal());
@@ -239,13 +173,12 @@ void FlashTimer::wake()
     // in a virtual machine, on processors that catch a run of pauses as a
     // guest waiting on a lock, the host handed this processor to another
     // one now and then, and numbers came later than without it.
-    while (Clock_Now() < tickDeadline) {
+    while (Clock_Now() < tickHandOver) {
     }
     emit deadline(QPrivateSignal());
     if (started != generation)
         return;
-    tickDeadline = -1;
-    step = Step::Prepare;
+    tickHandOver = tickShows = -1;
     ++index;
-    arm(deadlineOf(index) - leadNs);
+    armTick(false);
 }

@@ -2,30 +2,36 @@
 // The flash timer of a playing screen: a periodic timer whose ticks keep to
 // absolute deadlines, start + k × interval on the monotonic clock, so that
 // no error adds up over a round and each number reaches the screen on its
-// millisecond.
+// millisecond, or on the compositor's frame nearest it.
 //
-// Each tick comes in two steps. timeout() comes a little before the
-// deadline (the lead), for the work that decides and draws the number;
-// then the event loop runs on as usual (a new window gets mapped, input is
-// handled); deadline() comes exactly at the deadline, for handing the
-// drawing to the window system. The last stretch before a deadline is waited
-// out on the CPU, because a wake-up from the system comes up to milliseconds
-// late on a busy machine; that costs some processor time at every tick. That
-// stretch begins with imminent(): from then until deadline() the event loop
-// does not run, so nothing of the program can show what is done there
-// before the deadline, and the hand-over at the deadline is left with less.
+// Each tick comes in three steps, each a signal:
+//   - timeout(), the lead: a little before the tick's hand-over, for the
+//     work that decides and draws the number; the event loop then runs on
+//     as usual (a new window gets mapped, input is handled);
+//   - imminent(), the last stretch: 1.5 ms before the hand-over; from here
+//     the timer waits on the CPU, since a wake-up from the system comes up
+//     to milliseconds late on a busy machine, and the event loop does not
+//     run until the hand-over, so nothing of the program can show early
+//     what is done here;
+//   - deadline(), the hand-over: exactly when the drawing is to be handed
+//     to the window system.
+// The hand-over is the deadline itself unless an aimer says otherwise: on
+// a compositor (display/frameclock.h) it is the moment to commit for the
+// frame nearest the deadline, which shows then. Where the aimer asks for it,
+// a tick that comes after a long wait is preceded by a fourth step,
+// anchoring(), some frames before its lead, in which the frames are read
+// anew.
 //
 // Used like a QTimer: setInterval, start, stop, isActive, remainingTime.
-// Starting a running timer starts it anew, as QTimer does. On Linux the
-// deadlines come from a timerfd with absolute CLOCK_MONOTONIC times; on
-// Windows from a high-resolution waitable timer (an ordinary one, with the
-// system's timer resolution raised while the timer runs, where Windows has
-// none); elsewhere from a precise QTimer re-armed for each deadline.
+// Starting a running timer starts it anew, as QTimer does. What wakes it
+// is the platform's own (display/wakeup.h).
+#include "display/framegrid.h"
+
 #include <QObject>
 
-class QSocketNotifier;
-class QTimer;
-class QWinEventNotifier;
+#include <functional>
+
+class WakeUp;
 
 class FlashTimer : public QObject {
     Q_OBJECT
@@ -35,11 +41,20 @@ public:
 
     void setInterval(int ms);
     int interval() const { return period; }
-    // How long before each deadline timeout() comes, in ms; the first tick
+    // How long before each hand-over timeout() comes, in ms; the first tick
     // of a start may ask for more (a window to be made and shown first).
     void setLead(int ms, int firstMs);
     int lead() const { return int(leadNs / 1'000'000); }
     int firstLead() const { return int(firstLeadNs / 1'000'000); }
+    // Where each tick's drawing is handed over and when it shows, for the
+    // tick's deadline and number (from 1), never before `notBeforeNs`;
+    // asked when the tick's wake-up is set and again at its lead. Empty: on
+    // the deadline itself. Kept until set anew.
+    using Aimer = std::function<Aim(qint64 deadlineNs, qint64 tick, qint64 notBeforeNs)>;
+    void setAimer(Aimer aimer);
+    // How long before a tick's hand-over anchoring() comes, for ticks whose
+    // interval is over four times as long; 0: never.
+    void setAnchorLead(int ms);
     void start();
     void stop();
     bool isActive() const { return active; }
@@ -47,17 +62,20 @@ public:
     int remainingTime() const;
     Qt::TimerType timerType() const { return Qt::PreciseTimer; }
 
-    // The deadline of the tick under way (between its timeout() and its
+    // The hand-over of the tick under way (between its timeout() and its
     // deadline()), or -1.
-    qint64 TickDeadline() const { return tickDeadline; }
+    qint64 TickDeadline() const { return tickHandOver; }
+    // When the drawing of the tick under way will show, which is when its
+    // tick is to be heard; -1 outside a tick.
+    qint64 TickShows() const { return tickShows; }
     // The deadline of the tick to come next (the one under way, inside it),
-    // and when the timer wakes next, for its lead or for the last stretch
-    // before the deadline; -1 when stopped. What the steps are armed for can
-    // be checked without timing them.
+    // and when the timer wakes next, for its lead, its anchoring or the last
+    // stretch before its hand-over; -1 when stopped. What the steps are
+    // armed for can be checked without timing them.
     qint64 NextDeadline() const { return active ? deadlineOf(index) : -1; }
     qint64 WakeAt() const { return active ? wakeAt : -1; }
     // Runs one tick now, whole (its lead, its last stretch, its hand-over),
-    // with its deadline now: a test's step through a round, which does not
+    // with its hand-over now: a test's step through a round, which does not
     // move the timer's own grid.
     void Tick_Now();
     // Which of the system's timers wakes it: "timerfd", "waitable timer,
@@ -65,31 +83,33 @@ public:
     QString Source() const;
 
 signals:
+    void anchoring(QPrivateSignal);
     void timeout(QPrivateSignal);
     void imminent(QPrivateSignal);
     void deadline(QPrivateSignal);
 
 private:
-    enum class Step { Prepare, Present };
+    enum class Step { Anchor, Prepare, Present };
+    // Sets the wake-up for the lead (or the anchoring) of tick `index`.
+    void armTick(bool first);
     void arm(qint64 wakeNs);
-    void disarm();
     void wake();
+    Aim aimOf(qint64 tick, qint64 notBeforeNs) const;
     qint64 deadlineOf(qint64 tick) const { return startNs + tick * qint64(period) * 1000000; }
 
     int period = 0;
     qint64 leadNs = 3'000'000;
     qint64 firstLeadNs = 3'000'000;
+    qint64 anchorLeadNs = 0;
+    Aimer aimer;
     bool active = false;
     qint64 startNs = 0;
     qint64 index = 0;  // the tick whose deadline comes next
-    qint64 tickDeadline = -1;
+    qint64 tickHandOver = -1;
+    qint64 tickShows = -1;
+    qint64 plannedHandOver = -1;  // the next tick's hand-over, as aimed when its wake-up was set
     qint64 wakeAt = -1;
     Step step = Step::Prepare;
     quint64 generation = 0;  // counts starts and stops, so a handler that restarts is noticed
-    int fd = -1;
-    QSocketNotifier* notifier = nullptr;
-    void* waitable = nullptr;      // the Windows timer's handle
-    bool highResolution = false;   // it wakes within a fraction of a millisecond
-    QWinEventNotifier* winNotifier = nullptr;
-    QTimer* fallback = nullptr;
+    WakeUp* wakeUp = nullptr;
 };

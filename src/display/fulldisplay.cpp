@@ -2,6 +2,8 @@
 
 #include "display/form7.h"
 
+#include <QWindow>
+
 namespace {
 
 // The full-screen display as the round and the presenter reach it: the
@@ -40,6 +42,11 @@ public:
     {
         const Form7* f = Screen_Find<Form7>();
         return f && f->isVisible();
+    }
+    QWindow* Display_Window() const override
+    {
+        const Form7* f = Screen_Find<Form7>();
+        return f ? f->windowHandle() : nullptr;
     }
 
 private:

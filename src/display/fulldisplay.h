@@ -4,6 +4,8 @@
 // window Form7, reached under the same names, whether or not it is open.
 #include "rules/round.h"
 
+class QWindow;
+
 class FullScreenDisplay : public NumberDisplay {
 public:
     // While held, what the round draws stays off the screen until
@@ -16,6 +18,9 @@ public:
     virtual void Display_Present() = 0;
     // Whether the window is open and on screen.
     virtual bool Display_Showing() const = 0;
+    // Its window in the window system, while it is open (for the frame
+    // clock, which watches what is handed over there).
+    virtual QWindow* Display_Window() const = 0;
 };
 
 FullScreenDisplay& FullDisplay();

@@ -1,6 +1,7 @@
 #include "display/presenter.h"
 
 #include "core/cuetiming.h"
+#include "display/frameclock.h"
 #include "display/fulldisplay.h"
 #include "display/handover.h"
 
@@ -30,15 +31,21 @@ constexpr int LabelLeadMs = std::max(LabelWorkMs, Cue_AheadMs);
 constexpr int LabelFirstLeadMs = LabelLeadMs + 5;
 constexpr int DisplayLeadMs = std::max(40, Cue_AheadMs);
 constexpr int DisplayFirstLeadMs = 100;
+// How long before its hand-over a number after a long wait has the frames
+// read anew: five frames or so, time for a commit's report to come back
+// before the lead.
+constexpr int AnchorLeadMs = 80;
 
 } // namespace
 
 Presenter::Presenter(FullScreenDisplay& fullScreen, std::function<void()> screenTick, QObject* parent)
     : QObject(parent)
     , display(fullScreen)
+    , clock(FrameClock_Get())
     , tick(std::move(screenTick))
     , timer(new FlashTimer(this))
 {
+    connect(timer, &FlashTimer::anchoring, this, [this] { Anchoring(); });
     connect(timer, &FlashTimer::timeout, this, [this] { Lead(); });
     connect(timer, &FlashTimer::imminent, this, [this] { Imminent(); });
     connect(timer, &FlashTimer::deadline, this, [this] { Deadline(); });
@@ -48,6 +55,19 @@ void Presenter::Label_Use(QLabel* numberLabel)
 {
     label = numberLabel;
     label->installEventFilter(this);
+}
+
+void Presenter::Window_Shown()
+{
+    if (clock && label && !clock->Grid().Known())
+        clock->Learn(label->window()->windowHandle());
+}
+
+QWindow* Presenter::handOverWindow() const
+{
+    if (display.Display_Showing())
+        return display.Display_Window();
+    return label ? label->window()->windowHandle() : nullptr;
 }
 
 void Presenter::Start(bool onDisplay)
@@ -75,7 +95,31 @@ void Presenter::Start(bool onDisplay)
         label->repaint();
         timer->setLead(LabelLeadMs, LabelFirstLeadMs);
     }
+    // On a compositor, each number to the frame nearest its deadline.
+    if (clock && !FrameClock_AimingOff()) {
+        // The frames learnt if they are not known, read anew if they are:
+        // they may have wandered since, and the first number is an
+        // interval away.
+        if (!clock->Grid().Known())
+            clock->Learn(label->window()->windowHandle());
+        else
+            clock->Anchor(label->window()->windowHandle());
+        aim.Begin(qint64(timer->interval()) * 1'000'000);
+        timer->setAimer([this](qint64 deadlineNs, qint64 number, qint64 notBeforeNs) {
+            return aim.For(clock->Grid(), deadlineNs, number, notBeforeNs);
+        });
+        timer->setAnchorLead(AnchorLeadMs);
+    } else {
+        timer->setAimer({});
+        timer->setAnchorLead(0);
+    }
     timer->start();
+}
+
+void Presenter::Anchoring()
+{
+    if (clock)
+        clock->Anchor(handOverWindow());
 }
 
 void Presenter::Stop()
@@ -144,19 +188,29 @@ void Presenter::Imminent()
 
 void Presenter::Deadline()
 {
+    // The compositor is to say when this drawing shows.
+    if (clock)
+        clock->Watch(handOverWindow());
     // Whatever the round drew on the display goes first, where it shows the
     // number; on the label only, the display has nothing to hand over.
     if (display.Display_Showing())
         display.Display_Present();
     const bool handed = framePainted && Window_Flush(label, label->rect());
+    if (!handed) {
+        // The frame could not go into the window's buffer ahead: the label
+        // paints it itself, now.
+        Release();
+        presentingFrame = frameReady;
+        label->repaint();
+    }
+    // Sent to the compositor now: the toolkit would leave it to the event
+    // loop's next turn.
+    if (clock)
+        clock->Sent();
     // Only once the number is out: letting the label paint again asks the
     // toolkit for a repaint, which the hand-over need not wait for. That
     // repaint comes later with the same pixels.
     Release();
-    if (!handed) {
-        presentingFrame = frameReady;
-        label->repaint();
-    }
     presentingFrame = frameReady = framePainted = false;
     emit Presented();
 }
