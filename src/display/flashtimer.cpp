@@ -13,6 +13,11 @@ namespace {
 // better in a virtual machine: its host stopped a processor that had run
 // for a few milliseconds, for up to 3 ms.
 constexpr qint64 SpinNs = 1'500'000;
+// With an aimer, a tick whose lead comes this long or more before its
+// hand-over is aimed once more this long before it, with what has been
+// learnt since the lead (the report of a commit made as the round started),
+// and its hand-over moved to match.
+constexpr qint64 ReaimNs = 20'000'000;
 
 } // namespace
 
@@ -142,9 +147,25 @@ void FlashTimer::wake()
         emit anchoring(QPrivateSignal());
         if (started != generation)
             return;
-        // Aimed anew at the lead, with what the anchoring learnt.
+        // Aimed anew once the anchoring's report has come back.
+        step = Step::Replan;
+        arm(Clock_Now() + anchorLeadNs / 2);
+        return;
+    }
+    if (step == Step::Replan) {
+        const qint64 lead = index == 1 ? firstLeadNs : leadNs;
+        plannedHandOver = aimOf(index, Clock_Now() + lead).handOverNs;
         step = Step::Prepare;
-        arm(plannedHandOver - (index == 1 ? firstLeadNs : leadNs));
+        arm(plannedHandOver - lead);
+        return;
+    }
+    if (step == Step::Reaim) {
+        // The drawing is ready; only when it is handed over can still move.
+        const Aim aim = aimOf(index, Clock_Now() + SpinNs);
+        tickHandOver = aim.handOverNs;
+        tickShows = aim.showsNs;
+        step = Step::Present;
+        arm(tickHandOver - SpinNs);
         return;
     }
     if (step == Step::Prepare) {
@@ -163,6 +184,11 @@ void FlashTimer::wake()
         emit timeout(QPrivateSignal());
         if (started != generation)
             return;  // stopped or started anew by the handler
+        if (aimer && tickHandOver - Clock_Now() > ReaimNs + SpinNs) {
+            step = Step::Reaim;
+            arm(tickHandOver - ReaimNs);
+            return;
+        }
         arm(tickHandOver - SpinNs);
         return;
     }

@@ -17,10 +17,12 @@
 //     to the window system.
 // The hand-over is the deadline itself unless an aimer says otherwise: on
 // a compositor (display/frameclock.h) it is the moment to commit for the
-// frame nearest the deadline, which shows then. Where the aimer asks for it,
-// a tick that comes after a long wait is preceded by a fourth step,
-// anchoring(), some frames before its lead, in which the frames are read
-// anew.
+// frame nearest the deadline, which shows then. A tick is aimed when its
+// wake-up is set and again at its lead; one whose lead is long is aimed a
+// last time 20 ms before its hand-over, which may move a little. Where the
+// aimer asks for it, a tick that comes after a long wait is preceded by a
+// fourth step, anchoring(), some frames before its lead, in which the
+// frames are read anew, and it is aimed again once they have been.
 //
 // Used like a QTimer: setInterval, start, stop, isActive, remainingTime.
 // Starting a running timer starts it anew, as QTimer does. What wakes it
@@ -89,7 +91,7 @@ signals:
     void deadline(QPrivateSignal);
 
 private:
-    enum class Step { Anchor, Prepare, Present };
+    enum class Step { Anchor, Replan, Prepare, Reaim, Present };
     // Sets the wake-up for the lead (or the anchoring) of tick `index`.
     void armTick(bool first);
     void arm(qint64 wakeNs);

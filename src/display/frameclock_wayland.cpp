@@ -34,6 +34,13 @@ constexpr int BurstCommits = 24;
 constexpr int BurstSteps[] = {7, 5, 11, 6, 9, 12, 5, 8};
 // The most drawings remembered for the tests and the benchmark.
 constexpr std::size_t WatchedKept = 20000;
+// How long after a hand-over a commit that changes nothing follows it, so
+// that the frame is learnt from all the same: the toolkit paints the label
+// once more after the hand-over, whose commit replaces the hand-over's
+// before the compositor takes it, and the hand-over's report is then only
+// that it was discarded. Later than that repaint, which comes within a few
+// milliseconds.
+constexpr int FollowUpMs = 12;
 
 qint64 clockNs(clockid_t clock)
 {
@@ -92,6 +99,7 @@ public:
         wl_surface* surface = surfaceOf(window);
         if (!surface)
             return;
+        followUp = window;
         auto* p = new Pending{this, wp_presentation_feedback(presentation, surface), -1, qint64(watched.size())};
         wp_presentation_feedback_add_listener(p->feedback, &feedbackListener, p);
         pending.push_back(p);
@@ -112,6 +120,12 @@ public:
                 watched[std::size_t(awaitingSend->index)].committedNs = now;
             awaitingSend = nullptr;
         }
+        if (followUp)
+            QTimer::singleShot(FollowUpMs, Qt::PreciseTimer, followUp, [this, window = followUp] {
+                if (window)
+                    emptyCommit(window);
+            });
+        followUp = nullptr;
     }
 
     void Learn(QWindow* window) override
@@ -231,6 +245,7 @@ private:
     Pending* awaitingSend = nullptr;
     QTimer* burst = nullptr;
     QPointer<QWindow> burstWindow;
+    QPointer<QWindow> followUp;  // the window of the hand-over under way
     int burstLeft = 0;
 };
 

@@ -10,11 +10,12 @@ namespace {
 // the period after a burst of commits, few enough that the latch lead's
 // bounds follow a compositor that changed its timing.
 constexpr std::size_t KeptReports = 48;
-// A period is measured from at least this many steps of frames shown in a
-// row...
+// A period is first measured from at least this many steps of frames shown
+// in a row; a step is counted as whole frames within this share of one. A
+// frame now and then later than the others is a compositor's hiccup; more
+// than a quarter of the steps in a row off by that share is a refresh that
+// varies, and nothing is known.
 constexpr int PeriodFramesInARow = 6;
-// ...each within this share of their median, or the refresh is taken to
-// vary and nothing is known.
 constexpr double PeriodSteadiness = 0.25;
 // The latch lead is taken as known from this many reports on.
 constexpr std::size_t LatchReports = 4;
@@ -69,37 +70,51 @@ void FrameLearner::measurePeriod()
         shown.push_back(r.shown);
     std::sort(shown.begin(), shown.end());
     shown.erase(std::unique(shown.begin(), shown.end(), [](qint64 a, qint64 b) { return b - a < 1'000'000; }), shown.end());
-    if (shown.size() < std::size_t(PeriodFramesInARow) + 1)
+    if (shown.size() < 2)
         return;
-    // Frames in a row are the shortest steps; a step of several frames is
-    // a multiple of them. The period is measured from the steps of frames
-    // in a row alone: a compositor's frames may wander from a fixed grid,
-    // and over a long step the wander would blur it.
     std::vector<qint64> steps;
     for (std::size_t i = 1; i < shown.size(); ++i)
         steps.push_back(shown[i] - shown[i - 1]);
+    // Frames in a row are the shortest steps. Their median is the period
+    // roughly (before there are enough of them, the period known so far),
+    // by which each step is counted in frames.
     const qint64 shortest = *std::min_element(steps.begin(), steps.end());
     std::vector<qint64> inARow;
-    for (qint64 s : steps)
-        if (s <= shortest * 3 / 2)
-            inARow.push_back(s);
-    if (inARow.size() < std::size_t(PeriodFramesInARow))
-        return;
-    std::vector<qint64> sorted = inARow;
-    std::nth_element(sorted.begin(), sorted.begin() + qsizetype(sorted.size() / 2), sorted.end());
-    const double median = double(sorted[sorted.size() / 2]);
-    // Frames in a row that do not keep to one period (a refresh that
-    // varies): the grid is not known, and the numbers keep to the deadlines
-    // alone.
-    double sum = 0;
-    for (qint64 s : inARow) {
-        if (std::fabs(double(s) - median) > PeriodSteadiness * median) {
+    for (qint64 step : steps)
+        if (step <= shortest * 3 / 2)
+            inARow.push_back(step);
+    double rough = double(grid.periodNs);
+    if (inARow.size() >= std::size_t(PeriodFramesInARow)) {
+        std::vector<qint64> sorted = inARow;
+        std::nth_element(sorted.begin(), sorted.begin() + qsizetype(sorted.size() / 2), sorted.end());
+        rough = double(sorted[sorted.size() / 2]);
+        // Frames in a row that do not keep to one period (a refresh that
+        // varies): the grid is not known, and the numbers keep to the
+        // deadlines alone.
+        std::size_t off = 0;
+        for (qint64 step : inARow)
+            off += std::fabs(double(step) - rough) > PeriodSteadiness * rough;
+        if (off * 4 > inARow.size()) {
             grid.periodNs = 0;
             return;
         }
-        sum += double(s);
     }
-    grid.periodNs = qint64(std::llround(sum / double(inARow.size())));
+    if (rough <= 0)
+        return;
+    // The period is the time of every step that is plainly a whole number
+    // of frames over those frames: a long step tells it best, whatever the
+    // frames wander in between; a step that is no whole number of them (a
+    // frame late, the compositor's grid moved) tells nothing.
+    double time = 0, frames = 0;
+    for (qint64 step : steps) {
+        const double n = double(step) / rough;
+        if (n >= 0.5 && std::fabs(n - std::round(n)) <= PeriodSteadiness) {
+            time += double(step);
+            frames += std::round(n);
+        }
+    }
+    if (frames >= PeriodFramesInARow)
+        grid.periodNs = qint64(std::llround(time / frames));
 }
 
 void FrameLearner::boundLatch()

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -59,8 +60,13 @@ void Presenter::Label_Use(QLabel* numberLabel)
 
 void Presenter::Window_Shown()
 {
-    if (clock && label && !clock->Grid().Known())
-        clock->Learn(label->window()->windowHandle());
+    // Once the window is on screen: its surface takes commits of its own
+    // only after the compositor has set it up.
+    if (clock && label)
+        QTimer::singleShot(150, label, [this] {
+            if (!clock->Grid().Known())
+                clock->Learn(label->window()->windowHandle());
+        });
 }
 
 QWindow* Presenter::handOverWindow() const

@@ -162,6 +162,14 @@ bool PlayScreen::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void PlayScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // On a compositor that reports its frames, they are learnt while the
+    // player looks at the screen, before START.
+    Numbers->Window_Shown();
+}
+
 bool PlayScreen::Close_Allowed()
 {
     return !Flag_IsTrue(Playing)

@@ -71,6 +71,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // An unloaded screen stops its timers.
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // Stops both timers of the screen: it is being left.
     void Timers_Stop();
 
