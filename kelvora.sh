@@ -24,8 +24,11 @@ PACKAGES=(qt6-base-dev qt6-multimedia-dev qt6-translations-l10n cmake ninja-buil
 # cues on a sound server of their own (PulseAudio, recorded with parec).
 TEST_PACKAGES=(desktop-file-utils appstream pulseaudio pulseaudio-utils)
 # CPack's Debian generator asks dpkg-shlibdeps for the libraries' packages
-# and file(1) for which files are programs.
-PACKAGE_PACKAGES=(dpkg-dev file)
+# and file(1) for which files are programs; dpkg-buildflags (dpkg-dev)
+# gives Debian's build flags. lintian checks the package against Debian's
+# rules, and the packaged program is run as a new player would, under Xvfb
+# with a window manager, driven by xdotool and watched by strace.
+PACKAGE_PACKAGES=(dpkg-dev file lintian xvfb openbox xdotool x11-utils strace)
 # The timing benchmark also measures on an X server of its own, watched
 # with the DAMAGE extension beside a bare Xlib client, and the sound
 # benchmark hears the cues on a PulseAudio server of its own.
@@ -74,7 +77,15 @@ case "${1:-}" in
     cmake --build --preset package
     rm -f build-package/kelvora_*.deb
     (cd build-package && cpack)
-    tests/check_package.sh build-package/kelvora_*.deb ;;
+    deb=$(echo build-package/kelvora_*.deb)
+    # Every tag lintian shows fails the command, down to the pedantic ones;
+    # packaging/debian/lintian-overrides lists the few that are not so,
+    # each with its reason.
+    lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb"
+    tests/check_package.sh "$deb"
+    # The checks of the package's layout, checked on doctored copies.
+    tests/check_package_doctored.sh "$deb" build-package/Kelvora/kelvora
+    tests/run_package.sh "$deb" ;;
   screenshots)
     install_packages "${SCREENSHOT_PACKAGES[@]}"; build
     exec tools/screenshots.sh build/Kelvora docs/screenshots ;;
