@@ -50,6 +50,7 @@ if os.geteuid() != 0:
 DISPLAY = next(":%d" % n for n in range(61, 200) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
 RATE = 44100
 os.makedirs(SHOTS, exist_ok=True)
+STDERR_LOG = os.path.join(os.path.dirname(SETUP), "kelvora-stderr.txt")
 
 work = tempfile.mkdtemp(prefix="kelvora-wine-")
 prefix = os.path.join(work, "prefix")
@@ -224,10 +225,10 @@ try:
     t_launch = time.monotonic()
     # Qt's messages (a program without a console sends them to the
     # debugger's channel, which Wine's debugstr channel prints), kept beside
-    # the pictures.
+    # the installer.
     prog = subprocess.Popen(["wine", "start", "/wait", r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Kelvora.lnk"],
                             env=dict(env, WINEDEBUG="-all,+debugstr"), stdout=subprocess.DEVNULL,
-                            stderr=open(os.path.join(SHOTS, "kelvora-stderr.txt"), "w"))
+                            stderr=open(STDERR_LOG, "w"))
     made = []
     for n in range(2):
         box = wait_window("自動生成", 60)
