@@ -9,7 +9,7 @@ find_program(KELVORA_DPKG_BUILDFLAGS dpkg-buildflags)
 if(NOT KELVORA_DPKG_BUILDFLAGS)
   message(FATAL_ERROR "the system layout is built with Debian's flags, and dpkg-buildflags (dpkg-dev) is missing")
 endif()
-foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+foreach(kind CPPFLAGS CFLAGS CXXFLAGS LDFLAGS)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${KELVORA_DPKG_BUILDFLAGS} --get ${kind}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
@@ -20,6 +20,8 @@ foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
   endif()
 endforeach()
 string(APPEND CMAKE_CXX_FLAGS " ${KELVORA_DEB_CPPFLAGS} ${KELVORA_DEB_CXXFLAGS}")
+# C sources, where the project has any, get Debian's C flags.
+string(APPEND CMAKE_C_FLAGS " ${KELVORA_DEB_CPPFLAGS} ${KELVORA_DEB_CFLAGS}")
 foreach(kind EXE SHARED MODULE)
   string(APPEND CMAKE_${kind}_LINKER_FLAGS " ${KELVORA_DEB_LDFLAGS}")
 endforeach()
