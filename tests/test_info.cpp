@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QToolButton>
 
 namespace {
@@ -117,8 +118,12 @@ private slots:
         });
         menu->IDMVersion->trigger();
         QCOMPARE(at, active->pos());
-        QCOMPARE(seen, QStringList({"バージョン：1.00.00", "　　公開日：2003/08/29", "　　E-Mail：", "HP-Address：",
-                                    Maker_MailAddress(), Maker_WebAddress(),
+        // The version and the addresses are the build's (CMakeLists.txt),
+        // the version with two digits for its minor and patch numbers.
+        const QRegularExpression versionForm(QStringLiteral("^\\d+\\.\\d\\d\\.\\d\\d$"));
+        QVERIFY(versionForm.match(QStringLiteral(KELVORA_VERSION_TEXT)).hasMatch());
+        QCOMPARE(seen, QStringList({"バージョン：" KELVORA_VERSION_TEXT, "　　公開日：2003/08/29", "　　E-Mail：", "HP-Address：",
+                                    KELVORA_MAIL_ADDRESS, KELVORA_WEB_ADDRESS,
                                     "質問･要望･感想･バグ情報はメールおよびHP掲示板にてお気軽に", "注意：",
                                     "表示されている E-Mailアドレス、HPのURLは2003/08/29現在のものです。"}));
         Flush_Deletes();

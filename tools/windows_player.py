@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # The Windows program as a player meets it, under Wine on an Xvfb of its
 # own, with a PulseAudio server of its own whose sink is recorded:
-#   - the installer run silently, its uninstall entry and Start-menu entry;
+#   - the installer run silently, its uninstall entry (with its version and
+#     its size) and Start-menu entry;
 #   - the installed folder made read-only (a read-only bind mount, as
 #     Program Files is for a player), and the first start from the
 #     Start-menu entry, which makes the player's files in %APPDATA%\Kelvora;
@@ -10,13 +11,21 @@
 #     sink, the wrong answer's cue after Enter;
 #   - the challenge's first level, a wrong answer and the name entry;
 #   - leaving, and the uninstaller run silently, which leaves the player's
-#     files.
+#     files;
+#   - installed again and started: while it runs, a silent install and a
+#     silent uninstall stop without touching its files; once it is closed,
+#     both go through;
+#   - in a second Wine prefix, the installer's pages as a player goes
+#     through them, and the finish page starting Kelvora through the shell
+#     (Explorer), not as the installer's child.
 # Prints what it saw, writes screenshots into the folder given, and exits 1
 # when a step failed. Needs root (the bind mount), Debian's wine, xvfb,
-# openbox, xdotool, imagemagick, pulseaudio, pulseaudio-utils and
-# python3-xlib.
-#   tools/windows_player.py build-windows/kelvora-1.00.00-setup.exe SHOTS
+# openbox, xdotool, imagemagick, pulseaudio, pulseaudio-utils,
+# fonts-ipafont-gothic and python3-xlib (./kelvora.sh windows-player
+# installs them and runs this).
+#   tools/windows_player.py build-windows/kelvora-<version>-setup.exe SHOTS
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -26,11 +35,22 @@ import time
 
 from Xlib import X, display
 
+if len(sys.argv) != 3:
+    sys.exit("usage: %s kelvora-<version>-setup.exe SHOTS-FOLDER" % sys.argv[0])
 SETUP = os.path.abspath(sys.argv[1])
 SHOTS = os.path.abspath(sys.argv[2])
-DISPLAY = ":61"
+named = re.match(r"kelvora-(.+)-setup\.exe$", os.path.basename(SETUP))
+if not named or not os.path.isfile(SETUP):
+    sys.exit("%s: no installer named kelvora-<version>-setup.exe" % SETUP)
+# The version is the build's, as it named the installer.
+VERSION = named.group(1)
+if os.geteuid() != 0:
+    sys.exit("%s needs root: the installed folder is made read-only with a bind mount" % sys.argv[0])
+# A display nobody uses.
+DISPLAY = next(":%d" % n for n in range(61, 200) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
 RATE = 44100
 os.makedirs(SHOTS, exist_ok=True)
+STDERR_LOG = os.path.join(os.path.dirname(SETUP), "kelvora-stderr.txt")
 
 work = tempfile.mkdtemp(prefix="kelvora-wine-")
 prefix = os.path.join(work, "prefix")
@@ -55,8 +75,24 @@ def start(args, **kw):
     return p
 
 
-def run(args, timeout=120):
-    return subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
+def run(args, timeout=120, environment=None):
+    return subprocess.run(args, env=environment or env, capture_output=True, text=True, timeout=timeout)
+
+
+def processes(environment):
+    """(name, process id, parent's id) of each Windows process of a prefix, as wmic lists them."""
+    out = subprocess.run(["wine", "wmic", "process", "get", "Name,ParentProcessId,ProcessId"], env=environment,
+                         capture_output=True, timeout=60).stdout
+    rows = []
+    for line in out.decode("utf-16", errors="replace").splitlines()[1:]:
+        parts = line.split()
+        if len(parts) == 3 and parts[1].isdigit() and parts[2].isdigit():
+            rows.append((parts[0].lower(), int(parts[1]), int(parts[2])))
+    return rows
+
+
+def folder_kib(folder):
+    return sum(os.path.getsize(os.path.join(d, f)) for d, _, names in os.walk(folder) for f in names) // 1024
 
 
 def xdo(*args):
@@ -171,7 +207,11 @@ try:
     installed = os.path.join(prefix, "drive_c/Program Files/Kelvora")
     check("silent install (%.1f s)" % (time.monotonic() - t), r.returncode == 0 and os.path.isfile(installed + "/kelvora.exe"))
     key_out = run(["wine", "reg", "query", r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora"]).stdout
-    check("uninstall entry, version 1.00.00", "DisplayVersion" in key_out and "1.00.00" in key_out)
+    check("uninstall entry, version " + VERSION, re.search(r"DisplayVersion\s+REG_SZ\s+%s\s" % re.escape(VERSION), key_out))
+    size = re.search(r"EstimatedSize\s+REG_DWORD\s+0x([0-9a-fA-F]+)", key_out)
+    kib = folder_kib(installed)
+    check("uninstall entry's size", size and abs(int(size.group(1), 16) - kib) <= max(8, kib // 100),
+          "%s KiB, the folder %d KiB" % (int(size.group(1), 16) if size else "none", kib))
     lnk = os.path.join(prefix, "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kelvora.lnk")
     check("Start-menu entry", os.path.isfile(lnk))
     check("no DATA folder installed", not os.path.exists(installed + "/DATA"))
@@ -185,10 +225,10 @@ try:
     t_launch = time.monotonic()
     # Qt's messages (a program without a console sends them to the
     # debugger's channel, which Wine's debugstr channel prints), kept beside
-    # the pictures.
+    # the installer.
     prog = subprocess.Popen(["wine", "start", "/wait", r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Kelvora.lnk"],
                             env=dict(env, WINEDEBUG="-all,+debugstr"), stdout=subprocess.DEVNULL,
-                            stderr=open(os.path.join(SHOTS, "kelvora-stderr.txt"), "w"))
+                            stderr=open(STDERR_LOG, "w"))
     made = []
     for n in range(2):
         box = wait_window("自動生成", 60)
@@ -333,8 +373,104 @@ try:
     check("the uninstall entry gone",
           run(["wine", "reg", "query", r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora"]).returncode != 0)
     check("the player's files kept", all(os.path.isfile(f) for f in files))
+
+    # ---- a Kelvora running from the folder holds its files: the installer
+    # and the uninstaller ask the player to close it, and a silent run stops
+    # without touching them. (Wine lets the program write into Program
+    # Files now that the folder is not made read-only, so it keeps the
+    # player's files beside itself here.)
+    r = run(["wine", SETUP, "/S"], timeout=180)
+    check("installed again, silently", r.returncode == 0 and os.path.isfile(installed + "/kelvora.exe"))
+    installed_win = r"C:\Program Files\Kelvora"
+    prog = subprocess.Popen(["wine", installed_win + r"\kelvora.exe"], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    started = wait_window("自動生成", 60) or wait_window("Kelvora-選択-", 5)
+    check("started from the installed folder", started is not None)
+    core = installed + "/Qt6Core.dll"
+    os.utime(core, (1000000000, 1000000000))
+    r = run(["wine", SETUP, "/S"], timeout=180)
+    check("while it runs, a silent install stops and replaces nothing",
+          r.returncode == 2 and os.path.getmtime(core) == 1000000000, "exit %d" % r.returncode)
+    # The uninstaller goes on from a copy of itself in the temporary folder
+    # (its exit is that copy's start): what it left is looked at after it.
+    before = sorted(os.listdir(installed))
+    run(["wine", installed_win + r"\uninstall.exe", "/S"], timeout=180)
+    time.sleep(8)
+    entry = run(["wine", "reg", "query", r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora"])
+    check("while it runs, a silent uninstall stops and removes nothing",
+          sorted(os.listdir(installed)) == before and entry.returncode == 0)
+    for _ in range(6):
+        box = wait_window("自動生成", 1)
+        if not box:
+            break
+        xdo("windowactivate", "--sync", box)
+        key("Return")
+    sel = wait_window("Kelvora-選択-", 30)
+    if sel:
+        xdo("windowactivate", "--sync", sel)
+        xdo("key", "alt+F4")
+    try:
+        prog.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        pass
+    check("closed by the player", prog.poll() is not None)
+    r = run(["wine", SETUP, "/S"], timeout=180)
+    check("once it is closed, a silent install replaces its files",
+          r.returncode == 0 and os.path.getmtime(core) != 1000000000, "exit %d" % r.returncode)
+    r = run(["wine", installed + "/uninstall.exe", "/S"])
+    for _ in range(20):
+        if not os.path.exists(installed + "/kelvora.exe"):
+            break
+        time.sleep(0.5)
+    left = sorted(os.path.relpath(os.path.join(d, f), installed) for d, _, names in os.walk(installed) for f in names)
+    check("and a silent uninstall removes them, the player's files left",
+          left == ["DATA/Data1.data", "DATA/Data2.data", "Kelvora.config"], ", ".join(left))
+    run(["wineserver", "-k"])
+
+    # ---- installing as a player does, in a prefix of its own. Wine has no
+    # Japanese UI font of Windows's; IPA P Gothic stands in for MS UI
+    # Gothic, to which Windows maps the installer's "MS Shell Dlg".
+    env2 = dict(env, WINEPREFIX=os.path.join(work, "prefix2"))
+    run(["wineboot", "-i"], timeout=300, environment=env2)
+    run(["wine", "reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v", "MS UI Gothic", "/d", "IPAPGothic", "/f"],
+        environment=env2)
+    run(["wineserver", "-w"], timeout=300, environment=env2)
+    installed2 = os.path.join(env2["WINEPREFIX"], "drive_c/Program Files/Kelvora")
+    setup = subprocess.Popen(["wine", SETUP], env=env2, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    page = wait_window("Kelvora %s セットアップ" % VERSION, 60)
+    check("the installer's first page", page is not None)
+    time.sleep(1)
+    shot("windows-setup-directory.png")
+    if page:
+        xdo("windowactivate", "--sync", page)
+        key("Return")  # インストール
+    for _ in range(120):
+        if os.path.isfile(installed2 + "/uninstall.exe"):
+            break
+        time.sleep(0.5)
+    time.sleep(3)
+    shot("windows-setup-finish.png")
+    setups = [pid for name, _, pid in processes(env2) if name == os.path.basename(SETUP).lower()]
+    if page:
+        xdo("windowactivate", "--sync", page)
+        key("Return")  # 完了, with Kelvora を実行 ticked
+    box = wait_window("自動生成", 60)
+    check("the finish page started Kelvora", box is not None)
+    procs_now = processes(env2)
+    parents = [ppid for name, ppid, _ in procs_now if name == "kelvora.exe"]
+    names = {pid: name for name, _, pid in procs_now}
+    check("started by the shell, not by the installer", len(parents) == 1 and setups and parents[0] not in setups,
+          "its parent %s, the installer %s" % ([names.get(p, p) for p in parents], setups))
+    try:
+        setup.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        pass
+    check("the installer ended", setup.poll() == 0, "exit %s" % setup.poll())
+    run(["wineserver", "-k"], environment=env2)
 finally:
     run(["wineserver", "-k"])
+    if "env2" in globals():
+        run(["wineserver", "-k"], environment=env2)
     for p in reversed(procs):
         p.terminate()
     shutil.rmtree(work, ignore_errors=True)

@@ -16,6 +16,12 @@
 # that prefix is complete, a run only prints it. The prefix is the last line
 # of standard output; everything else goes to standard error.
 #
+# Debian's source packages are fetched with an apt configuration of the
+# script's own under the cache folder (its own source lists, package lists
+# and apt cache), which needs no root and changes nothing of the machine's
+# apt. Only installing the build's Debian packages needs root: run as
+# another user, the script prints the apt-get line to run.
+#
 # JOBS sets the build's parallel jobs (default: every processor).
 set -euo pipefail
 
@@ -83,73 +89,96 @@ since() { echo $(( ($(now) - $1 + 500000) / 1000000 )); }
 
 as_root() { [ "$(id -u)" -eq 0 ]; }
 
+# Debian's sources come through an apt configuration of this script's own,
+# in the cache: its source lists, its package lists and its cache, so that
+# nothing under /etc/apt or /var/lib/apt changes and no root is needed.
+# The system's apt.conf (proxies and the like) and keyrings still apply.
+apt_dir=$cache/apt
+apt_conf=(
+  -o "Dir::Etc::sourcelist=$apt_dir/sources.list"
+  -o "Dir::Etc::sourceparts=$apt_dir/sources.list.d"
+  -o "Dir::State=$apt_dir/state"
+  -o "Dir::Cache=$apt_dir/cache"
+  -o Acquire::Languages=none
+)
+# As root apt would fetch as its _apt user, who cannot write to these
+# folders (nor reach them under /root).
+as_root && apt_conf+=(-o APT::Sandbox::User=root)
+# How old the package lists may get before they are fetched again.
+lists_max_age_min=$((24 * 60))
+
+# The deb-src twins of the machine's Debian entries (the same archives,
+# suites, components and keys): the deb822 entries of debian.sources and
+# the one-line entries of sources.list, where Debian's installers put
+# them. Other files name third-party archives, which need not serve
+# sources.
+write_apt_sources() {
+  local system=/etc/apt/sources.list.d/debian.sources classic=/etc/apt/sources.list
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/state/lists/partial" "$apt_dir/cache/archives/partial"
+  : > "$apt_dir/sources.list.tmp"
+  if [ -f "$classic" ]; then
+    awk '$1 == "deb" { $1 = "deb-src"; print }' "$classic" > "$apt_dir/sources.list.tmp"
+  fi
+  : > "$apt_dir/debian-src.sources.tmp"
+  if [ -f "$system" ]; then
+    awk '
+      function flush() {
+        if (deb && !off && text != "") { printf "%sTypes: deb-src\n%s", sep, text; sep = "\n" }
+        text = ""; deb = 0; off = 0; field = 0
+      }
+      /^[[:space:]]*$/ { flush(); next }
+      /^#/ { next }
+      /^[[:space:]]/ { if (field) text = text $0 "\n"; next }
+      {
+        name = tolower($1); field = 0
+        if (name == "types:") { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1 }
+        else if (name == "enabled:") off = (tolower($2) == "no")
+        else if (name ~ /^(uris|suites|components|signed-by):$/) { field = 1; text = text $0 "\n" }
+      }
+      END { flush() }
+    ' "$system" > "$apt_dir/debian-src.sources.tmp"
+  fi
+  if [ ! -s "$apt_dir/sources.list.tmp" ] && [ ! -s "$apt_dir/debian-src.sources.tmp" ]; then
+    rm -f "$apt_dir"/*.tmp
+    die "found no Debian archive to fetch sources from: no 'deb' entry in $system or $classic"
+  fi
+  mv "$apt_dir/sources.list.tmp" "$apt_dir/sources.list"
+  mv "$apt_dir/debian-src.sources.tmp" "$apt_dir/sources.list.d/debian-src.sources"
+}
+
+# Fetches the private package lists; false when apt could not.
+apt_update_sources() {
+  log "fetching the lists of Debian's sources into $apt_dir"
+  apt-get "${apt_conf[@]}" update >&2
+}
+
 # The source versions the archive offers, one "package version" a line,
-# the highest where several suites have one; nothing for a package apt
-# knows no source of (no deb-src entry, or no lists yet).
+# the highest where several suites have one; nothing for a package the
+# lists do not have.
 source_versions() {
   local p v best
   for p in "${sources[@]}"; do
     best=
     while read -r v; do
       if [ -z "$best" ] || dpkg --compare-versions "$v" gt "$best"; then best=$v; fi
-    done < <(apt-cache showsrc --only-source "$p" 2>/dev/null | sed -n 's/^Version: //p')
+    done < <(apt-cache "${apt_conf[@]}" showsrc --only-source "$p" 2>/dev/null | sed -n 's/^Version: //p')
     [ -n "$best" ] && echo "$p $best"
   done
   return 0
 }
 
-have_deb_src() {
-  grep -qsE '^[[:space:]]*deb-src[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list && return 0
-  grep -qsiE '^Types:.*[[:space:]]deb-src([[:space:]]|$)' /etc/apt/sources.list.d/*.sources
-}
+complete() { [ -n "$1" ] && [ "$(wc -l <<<"$1")" -eq ${#sources[@]} ]; }
 
-# Debian's images carry binary entries only: a deb-src twin of each entry of
-# debian.sources (same archive, suites, components and key) goes into a
-# file of its own, so that the system's file is left as it was.
-add_deb_src() {
-  local system=/etc/apt/sources.list.d/debian.sources
-  local ours=/etc/apt/sources.list.d/kelvora-deb-src.sources
-  [ -f "$system" ] || die "no deb-src entry and no $system to copy one from; add a deb-src line for Debian's archive by hand"
-  as_root || die "apt knows no Debian source packages; as root, add a deb-src entry (e.g. $ours, the entries of $system with 'Types: deb-src'), run apt-get update, and run this again"
-  log "adding deb-src entries to $ours"
-  awk '
-    function flush() {
-      if (deb && !off && text != "") { printf "%sTypes: deb-src\n%s", sep, text; sep = "\n" }
-      text = ""; deb = 0; off = 0; field = 0
-    }
-    /^[[:space:]]*$/ { flush(); next }
-    /^#/ { next }
-    /^[[:space:]]/ { if (field) text = text $0 "\n"; next }
-    {
-      name = tolower($1); field = 0
-      if (name == "types:") { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1 }
-      else if (name == "enabled:") off = (tolower($2) == "no")
-      else if (name ~ /^(uris|suites|components|signed-by):$/) { field = 1; text = text $0 "\n" }
-    }
-    END { flush() }
-  ' "$system" > "$ours.tmp"
-  [ -s "$ours.tmp" ] || { rm -f "$ours.tmp"; die "found no 'Types: deb' entry in $system"; }
-  mv "$ours.tmp" "$ours"
-}
-
-apt_updated=
-apt_update() {
-  [ -n "$apt_updated" ] && return 0
-  log "apt-get update"
-  apt-get update >&2 || die "apt-get update failed"
-  apt_updated=1
-}
-
-versions=$(source_versions)
-if [ "$(wc -l <<<"$versions")" -ne ${#sources[@]} ] || [ -z "$versions" ]; then
-  have_deb_src || add_deb_src
-  as_root || die "apt has no source lists for ${sources[*]}; run 'sudo apt-get update' and run this again"
-  apt_update
-  versions=$(source_versions)
-  if [ "$(wc -l <<<"$versions")" -ne ${#sources[@]} ] || [ -z "$versions" ]; then
-    die "Debian's archive offers no source of some of ${sources[*]} (found: ${versions:-none})"
-  fi
+write_apt_sources
+# Fresh lists once a day, so that a new Debian revision of Qt is built;
+# offline, lists already there will do.
+fresh=$(find "$apt_dir/state/lists" -maxdepth 1 -name '*Sources*' -mmin "-$lists_max_age_min" -print -quit 2>/dev/null)
+if [ -z "$fresh" ] && ! apt_update_sources; then
+  log "warning: could not fetch the lists of Debian's sources; using those of an earlier run, if any"
 fi
+versions=$(source_versions)
+complete "$versions" ||
+  die "Debian's archive offers no source of some of ${sources[*]} (found: ${versions:-none}; lists in $apt_dir/state/lists)"
 while read -r p v; do
   upstream=${v#*:}; upstream=${upstream%-*}; upstream=${upstream%%+*}
   [ "$upstream" = "$qt_version" ] || die "the archive's $p is $v; this script builds Qt $qt_version only"
@@ -187,7 +216,8 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   if as_root; then
-    apt_update
+    log "apt-get update"
+    apt-get update >&2 || die "apt-get update failed"
     log "installing ${missing[*]}"
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >&2 ||
       die "could not install ${missing[*]}"
@@ -245,12 +275,9 @@ log "building Qt $qt_version for Windows into $prefix with $jobs jobs; logs in $
 # --- download and unpack ---
 start=$(now)
 # The downloads are kept: a changed key builds again but fetches nothing.
-apt_opts=()
-# As root apt would fetch as its _apt user, who cannot write to this folder.
-as_root && apt_opts=(-o APT::Sandbox::User=root)
 wanted=()
 while read -r p v; do wanted+=("$p=$v"); done <<<"$versions"
-(cd "$downloads" && run download apt-get source --download-only "${apt_opts[@]}" "${wanted[@]}")
+(cd "$downloads" && run download apt-get "${apt_conf[@]}" source --download-only "${wanted[@]}")
 while read -r p v; do
   dsc=$downloads/${p}_${v#*:}.dsc
   [ -f "$dsc" ] || die "apt-get source left no $dsc"
@@ -284,13 +311,20 @@ done
 # refers to that copy: the prefix outlives the clone it was built from.
 cp "$toolchain" "$stage/mingw-toolchain.cmake"
 
+# The sources, the build folders and the prefix being filled are named
+# with this machine's paths (under the cache folder), which __FILE__ and
+# the debug information would carry into the libraries a player gets:
+# they are written relative instead.
+prefix_maps="-ffile-prefix-map=$scratch/= -ffile-prefix-map=$stage/=qt/"
+
 # --- qtbase ---
 start=$(now)
 mkdir -p "$scratch/qtbase"
 (
   cd "$scratch/qtbase"
   run qtbase-configure "$scratch/src/qt6-base/configure" -prefix "$stage" "${qtbase_options[@]}" \
-    -- -DCMAKE_TOOLCHAIN_FILE="$stage/mingw-toolchain.cmake" -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir"
+    -- -DCMAKE_TOOLCHAIN_FILE="$stage/mingw-toolchain.cmake" -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
+    -DCMAKE_C_FLAGS="$prefix_maps" -DCMAKE_CXX_FLAGS="$prefix_maps"
   run qtbase-build cmake --build . --parallel "$jobs"
   run qtbase-install cmake --install .
 )
@@ -299,14 +333,16 @@ log "${times[-1]}"
 
 # The other modules are configured through the qt.toolchain.cmake of the
 # Qt just installed, which chains to the mingw toolchain file.
+#   module NAME EXTRA-CXX-FLAGS [CMAKE-OPTIONS...]
 module() {
-  local name=$1; shift
+  local name=$1 cxx_flags="$prefix_maps $2"; shift 2
   mkdir -p "$scratch/$name"
   (
     cd "$scratch/$name"
     run "$name-configure" cmake -G Ninja -S "$scratch/src/qt6-$name" -B . \
       -DCMAKE_TOOLCHAIN_FILE="$stage/lib/cmake/Qt6/qt.toolchain.cmake" \
-      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" "$@"
+      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
+      -DCMAKE_C_FLAGS="$prefix_maps" -DCMAKE_CXX_FLAGS="$cxx_flags" "$@"
     run "$name-build" cmake --build . --parallel "$jobs"
     run "$name-install" cmake --install .
   )
@@ -314,13 +350,13 @@ module() {
 
 # --- qtshadertools ---
 start=$(now)
-module shadertools
+module shadertools ""
 times+=("qtshadertools: $(since "$start") s")
 log "${times[-1]}"
 
 # --- qtmultimedia ---
 start=$(now)
-module multimedia "${multimedia_options[@]}" -DCMAKE_CXX_FLAGS="-isystem $case_dir"
+module multimedia "-isystem $case_dir" "${multimedia_options[@]}"
 # Without Media Foundation QtMultimedia still builds, with no audio devices.
 grep -qx '#define QT_FEATURE_wmf 1' "$stage/include/QtMultimedia/$qt_version/QtMultimedia/private/qtmultimedia-config_p.h" ||
   die "qtmultimedia was built without Windows Media Foundation, so without sound (see $logs/multimedia-configure.log)"

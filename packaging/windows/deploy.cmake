@@ -18,29 +18,25 @@ foreach(module Core Gui Widgets Network Multimedia)
 endforeach()
 set(KELVORA_PLATFORM_PLUGIN $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>)
 
-# The posix-thread mingw runtime, which the compiler finds for itself.
-set(KELVORA_RUNTIME_DLLS "")
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE found
-    OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
-    message(FATAL_ERROR "the compiler knows no ${dll}, which the Windows program needs beside it")
-  endif()
-  get_filename_component(found "${found}" REALPATH)
-  list(APPEND KELVORA_RUNTIME_DLLS ${found})
-endforeach()
-
 # The IPA fonts and their licence, which asks that it travel with them.
 set(KELVORA_FONT_FILES ${KELVORA_WINDOWS_FONTS}/ipagp.ttf ${KELVORA_WINDOWS_FONTS}/ipag.ttf)
-set(KELVORA_FONT_LICENCE /usr/share/doc/fonts-ipafont-gothic/copyright)
+set(KELVORA_FONT_LICENCE_TEXT /usr/share/doc/fonts-ipafont-gothic/copyright)
+# As a Windows text, as the read-me.
+set(KELVORA_FONT_LICENCE ${CMAKE_BINARY_DIR}/IPA_Font_License.txt)
 # Qt's Japanese texts (the colour chooser's), from Debian's Qt of the same
 # version.
 set(KELVORA_QT_TEXTS /usr/share/qt6/translations/qtbase_ja.qm)
-foreach(file ${KELVORA_FONT_LICENCE} ${KELVORA_QT_TEXTS})
+foreach(file ${KELVORA_FONT_LICENCE_TEXT} ${KELVORA_QT_TEXTS})
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "${file} is missing: the Windows program carries it")
   endif()
 endforeach()
+add_custom_command(OUTPUT ${KELVORA_FONT_LICENCE}
+  COMMAND ${CMAKE_COMMAND} -DIN=${KELVORA_FONT_LICENCE_TEXT} -DOUT=${KELVORA_FONT_LICENCE}
+    -P ${CMAKE_SOURCE_DIR}/packaging/windows/windows-text.cmake
+  DEPENDS ${KELVORA_FONT_LICENCE_TEXT} ${CMAKE_SOURCE_DIR}/packaging/windows/windows-text.cmake)
+add_custom_target(kelvora_windows_texts ALL DEPENDS ${KELVORA_FONT_LICENCE})
+add_dependencies(kelvora kelvora_windows_texts)
 set(KELVORA_QT_CONF ${CMAKE_BINARY_DIR}/qt.conf)
 file(WRITE ${KELVORA_QT_CONF} "[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n")
 

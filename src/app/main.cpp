@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     if (platform)
         qunsetenv("QT_QPA_PLATFORM");
     App_Prepare();
-    Module1::AppDir_Set(QCoreApplication::applicationDirPath());
+    Module1::AppDir_Set(Module1::AppDir_OfProgram(QCoreApplication::applicationDirPath()));
     QtDesktop desktop;
     Desktop_Install(&desktop);
     PlayerFiles_Settle();

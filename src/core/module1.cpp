@@ -34,6 +34,21 @@ QString AppPath(const QString& relative)
     return QDir(appDir()).filePath(relative);
 }
 
+QString AppDir_OfProgram(const QString& programDir)
+{
+    return QDir::cleanPath(QDir(programDir).filePath(QStringLiteral(KELVORA_FILES_FROM_PROGRAM)));
+}
+
+QString LibraryDir_OfProgram(const QString& programDir)
+{
+    return QDir::cleanPath(QDir(programDir).filePath(QStringLiteral(KELVORA_LIBRARY_FROM_PROGRAM)));
+}
+
+QString ReadMeDir()
+{
+    return QDir::cleanPath(QDir(appDir()).filePath(QStringLiteral(KELVORA_README_FROM_FILES)));
+}
+
 QString DataDir()
 {
     return dataDir();

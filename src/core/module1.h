@@ -36,13 +36,24 @@ inline qint32 Answer = 0;
 inline QString PlayerName;
 inline QString MaxText;
 
-// The folder that holds the executable: the program's own read-only parts
-// (the sound cues, the read-me). Setting it also puts the player's files
-// there, as in a portable copy.
+// The application folder: the program's own read-only files (the sound
+// cues). In a portable copy that is the executable's own folder, which
+// holds every part of the program; in the system layout it is the
+// program's data folder (share/kelvora beside bin/). Setting it also puts
+// the player's files there, as in a portable copy.
 QString AppDir();
 void AppDir_Set(const QString& dir);
 // A path inside the application folder.
 QString AppPath(const QString& relative);
+// The application folder of the program whose executable is in
+// `programDir`, where the build laid it out.
+QString AppDir_OfProgram(const QString& programDir);
+// The folder of the audio library of the program whose executable is in
+// `programDir`: beside it, or lib/kelvora in the system layout.
+QString LibraryDir_OfProgram(const QString& programDir);
+// The folder that holds "READ ME.txt": the application folder, or the
+// package's documentation folder (share/doc/kelvora) in the system layout.
+QString ReadMeDir();
 
 // The folder that holds the player's files (the settings and the ranking):
 // the application folder, or another one where that cannot be written.

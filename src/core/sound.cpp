@@ -66,7 +66,8 @@ void Library_Request()
         return;
     l.state = Library::State::Loading;
     l.times.askedAt = Clock_Now();
-    l.library.setFileName(l.path.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/kelvora-audio")
+    l.library.setFileName(l.path.isEmpty() ? Module1::LibraryDir_OfProgram(QCoreApplication::applicationDirPath()) +
+                                                 QStringLiteral("/kelvora-audio")
                                            : l.path);
     // The pool's threads are waited for as the application ends, so a load
     // under way never outlives it.

@@ -19,7 +19,8 @@ std::unique_ptr<SoundDevice> Sound_CreateReal(const QString& owner);
 // The program does this as it starts, with sound on, so that the output
 // plays in real time well before any round can start. Returns at once.
 void Sound_Prime();
-// The audio library: "kelvora-audio" beside the program, unless a test or
+// The audio library: "kelvora-audio" in the program's library folder
+// (beside it, or lib/kelvora in the system layout), unless a test or
 // benchmark points elsewhere (the path without its suffix).
 void Sound_UseLibrary(const QString& path);
 // Whether the audio library has been loaded in this process (and the

@@ -64,7 +64,8 @@ Form8::Form8()
     Frame1 = new QFrame(this);
     Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     Label2 = row(Frame1, Maker_Notice());
-    Label3 = row(Frame1, QStringLiteral("バージョン：1.00.00"));
+    // The build's version (CMakeLists.txt), as "1.00.00".
+    Label3 = row(Frame1, QStringLiteral("バージョン：" KELVORA_VERSION_TEXT));
     Label4 = row(Frame1, QStringLiteral("　　公開日：2003/08/29"));
     Label5 = row(Frame1, QStringLiteral("　　E-Mail："));
     Label6 = row(Frame1, QStringLiteral("HP-Address："));

@@ -1,17 +1,18 @@
 #pragma once
-// The maker's addresses and notice, fixed texts of the program, kept in this
-// one place. The addresses are under the reserved example domain until real
-// ones exist.
+// The maker's addresses and notice, kept in this one place. The addresses
+// are the build's (the CMake cache variables KELVORA_WEB_ADDRESS and
+// KELVORA_MAIL_ADDRESS), fixed in the program once it is built; their
+// defaults are placeholders under the reserved example domain.
 #include <QString>
 
 inline QString Maker_WebAddress()
 {
-    return QStringLiteral("https://www.example.com/kelvora/");
+    return QStringLiteral(KELVORA_WEB_ADDRESS);
 }
 
 inline QString Maker_MailAddress()
 {
-    return QStringLiteral("kelvora@example.com");
+    return QStringLiteral(KELVORA_MAIL_ADDRESS);
 }
 
 inline QString Maker_Notice()

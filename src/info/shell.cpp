@@ -10,5 +10,7 @@ void Shell_Open(const QString& target)
 
 void ReadMe_Open()
 {
-    Shell_Open(QStringLiteral("READ ME.txt"));
+    // From the read-me's own folder, which is the application folder but
+    // in the system layout.
+    Desktop_Current().Shell_Open(QStringLiteral("READ ME.txt"), Module1::ReadMeDir());
 }

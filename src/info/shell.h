@@ -4,5 +4,5 @@
 #include <QString>
 
 void Shell_Open(const QString& target);
-// "READ ME.txt" beside the program.
+// "READ ME.txt" from its folder (Module1::ReadMeDir).
 void ReadMe_Open();
