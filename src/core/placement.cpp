@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <cmath>
 
 namespace {
@@ -39,6 +40,16 @@ void Form_CenterOnActive(QWidget* screen)
     const float top = float(a.top()) + float(a.height()) / 2.0f - float(s.height()) / 2.0f;
     const float left = float(a.left()) + float(a.width()) / 2.0f - float(s.width()) / 2.0f;
     screen->move(static_cast<int>(std::nearbyint(left)), static_cast<int>(std::nearbyint(top)));
+}
+
+void Form_BelongToActive(QWidget* dialog)
+{
+    const QWidget* active = Screen_Active();
+    if (!dialog || !active || active == dialog)
+        return;
+    dialog->winId();
+    if (QWindow* window = dialog->windowHandle())
+        window->setTransientParent(active->windowHandle());
 }
 
 void Form_FixMainSize(QWidget* screen)

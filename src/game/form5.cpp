@@ -80,6 +80,7 @@ bool Form5::eventFilter(QObject* watched, QEvent* event)
 void Answer_Ask()
 {
     Form5* dialog = Screen_Get<Form5>();
+    Form_BelongToActive(dialog);
     Form_CenterOnActive(dialog);
     dialog->Text1->setFocus();
     dialog->exec();

@@ -186,6 +186,7 @@ void Form8::closeEvent(QCloseEvent* event)
 void Version_Show()
 {
     Form8* info = Screen_Get<Form8>();
+    Form_BelongToActive(info);
     Form_PlaceAtActive(info);
     info->exec();
     Screen_Unload<Form8>();

@@ -139,6 +139,7 @@ void Ranking_Show()
     Ranking_Check();
     Form4* ranking = Screen_Get<Form4>();
     ranking->fileread();
+    Form_BelongToActive(ranking);
     Form_PlaceAtActive(ranking);
     ranking->exec();
 }

@@ -131,6 +131,7 @@ bool Form6::eventFilter(QObject* watched, QEvent* event)
 void Name_Ask()
 {
     Form6* dialog = Screen_Get<Form6>();
+    Form_BelongToActive(dialog);
     Form_CenterOnActive(dialog);
     dialog->Text1->setFocus();
     dialog->exec();

@@ -71,7 +71,9 @@ bool Weston::Start(bool xwayland)
     QProcessEnvironment env = clientEnvironment(runtime->path(), socket);
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     server.setProcessEnvironment(env);
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // What it and its XWayland say goes to its log, not to the test's output.
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setStandardErrorFile(QProcess::nullDevice());
     server.start(QStringLiteral("weston"), args);
     if (!server.waitForStarted(5000) || !waitFor([&] { return QFile::exists(runtime->filePath(socket)); }, 5000))
         return false;
