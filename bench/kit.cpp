@@ -1,9 +1,9 @@
 #include "kit.h"
 
 #include "app/form2.h"
+#include "core/sound.h"
 #include "display/calibrate.h"
 #include "display/form7.h"
-#include "core/sound.h"
 #include "game/form1.h"
 
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "core/menu.h"
 #include "core/module1.h"
 #include "core/random.h"
+#include "display/flashtimer.h"
 #include "game/form3.h"
 #include "game/form5.h"
 #include "ranking/form4.h"

@@ -10,6 +10,7 @@
 #include "display/flashtimer.h"
 #include "display/handover.h"
 #include "display/form7.h"
+#include "display/presenter.h"
 #include "game/form1.h"
 #include "game/form5.h"
 #include "support/fixture.h"

@@ -4,6 +4,7 @@
 #include "app/qtdesktop.h"
 #include "core/module1.h"
 #include "core/random.h"
+#include "display/flashtimer.h"
 #include "game/form1.h"
 #include "game/form5.h"
 #include "support/fixture.h"

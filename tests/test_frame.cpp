@@ -3,6 +3,7 @@
 #include "app/form2.h"
 #include "app/program.h"
 #include "core/module1.h"
+#include "display/flashtimer.h"
 #include "rules/leaving.h"
 #include "core/screens.h"
 #include "display/form7.h"

@@ -7,6 +7,7 @@
 #include "app/form2.h"
 #include "core/menu.h"
 #include "core/module1.h"
+#include "display/flashtimer.h"
 #include "display/form7.h"
 #include "game/form1.h"
 #include "game/form3.h"

@@ -9,6 +9,7 @@
 #include "core/module1.h"
 #include "core/random.h"
 #include "core/sound.h"
+#include "display/flashtimer.h"
 #include "game/form1.h"
 #include "game/form3.h"
 #include "game/form5.h"

@@ -6,6 +6,7 @@
 #include "core/menu.h"
 #include "core/module1.h"
 #include "core/random.h"
+#include "display/presenter.h"
 #include "game/form1.h"
 #include "game/form5.h"
 #include "game/numberlabel.h"

@@ -42,7 +42,7 @@ void soundReady()
         return;
     Desktop_Current().Sound_Prime();
     for (PlayScreen* screen : {static_cast<PlayScreen*>(Screen_Find<Form1>()), static_cast<PlayScreen*>(Screen_Find<Form3>())})
-        if (screen && screen->Timer1->isActive())
+        if (screen && screen->Timer1_Running())
             screen->SE_Ready();
 }
 

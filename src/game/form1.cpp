@@ -176,7 +176,7 @@ void Form1::Command1_Click()
     Round.Digits = *digits;
     Round.Count = *count;
     Round.Interval = interval;
-    Timer1->setInterval(Round_Period(Round.Interval));
+    Timer1_SetInterval(Round_Period(Round.Interval));
     Timer1_Enable();
     Control_Lock();
 }

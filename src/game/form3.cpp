@@ -121,7 +121,7 @@ void Form3::syokika()
 {
     Challenge_Reset(Round, Game);
     Playing = FlagFalse;
-    Timer1->setInterval(Round_Period(Round.Interval));
+    Timer1_SetInterval(Round_Period(Round.Interval));
     Figures_Show();
     Command4->hide();
     Command1->show();
@@ -145,7 +145,7 @@ void Form3::lv_Up()
         return;
     }
     Figures_Show();
-    Timer1->setInterval(Round_Period(Round.Interval));
+    Timer1_SetInterval(Round_Period(Round.Interval));
 }
 
 void Form3::Control_Lock()

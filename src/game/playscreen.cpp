@@ -3,9 +3,11 @@
 #include "core/desktop.h"
 #include "core/look.h"
 #include "core/placement.h"
-#include "core/window.h"
-#include "display/fulldisplay.h"
 #include "core/sound.h"
+#include "core/window.h"
+#include "display/flashtimer.h"
+#include "display/fulldisplay.h"
+#include "display/presenter.h"
 #include "game/form5.h"
 #include "game/numberlabel.h"
 #include "rules/leaving.h"
@@ -115,6 +117,16 @@ void PlayScreen::Timer1_Enable()
     if (!Timer1->isActive())
         SE_Ready();
     Numbers->Start(Flag_IsTrue(Module1::Settings.MaxDisplay));
+}
+
+void PlayScreen::Timer1_SetInterval(qint32 ms)
+{
+    Timer1->setInterval(ms);
+}
+
+bool PlayScreen::Timer1_Running() const
+{
+    return Timer1->isActive();
 }
 
 void PlayScreen::Answer_Show()

@@ -4,13 +4,13 @@
 #include "core/menu.h"
 #include "core/screens.h"
 #include "core/settingsscreen.h"
-#include "display/flashtimer.h"
-#include "display/presenter.h"
 #include "rules/round.h"
 
 #include <QWidget>
 #include <memory>
 
+class FlashTimer;
+class Presenter;
 class QLabel;
 class QMenuBar;
 class SoundDevice;
@@ -49,6 +49,10 @@ public:
     void Timer1_Stop() override;
     // Enables the flash timer; a running one keeps its period and phase.
     void Timer1_Enable();
+    // The flash timer's period, in ms (Round_Period of the interval).
+    void Timer1_SetInterval(qint32 ms);
+    // Whether a round is flashing.
+    bool Timer1_Running() const;
 
     void Answer_Show() override;
     NumberDisplay& Display() override;
