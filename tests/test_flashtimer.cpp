@@ -4,6 +4,7 @@
 // precise the timing is (that is the benchmark's job).
 #include "core/clock.h"
 #include "display/flashtimer.h"
+#include "display/frameclock.h"
 #include "support/fixture.h"
 
 #include <QElapsedTimer>
@@ -38,6 +39,15 @@ struct Recorder {
 class FlashTimerTest : public QObject {
     Q_OBJECT
 private slots:
+    // A frame clock only where the window system's frame timing is real:
+    // none on the offscreen platform, and none under Wine, whose desktop
+    // window manager's timing is a made-up grid (test_wayland has the one
+    // of a Wayland compositor).
+    void frameClockOnlyWhereReal()
+    {
+        QCOMPARE(FrameClock_Get(), nullptr);
+    }
+
     void likeAQTimer()
     {
         FlashTimer t;
