@@ -163,7 +163,11 @@ private slots:
         runFor(300);
         const Weston::Timeline timeline = weston.Read();
         const QString surface = display ? QStringLiteral("Kelvora-最大画面-") : QStringLiteral("Kelvora-練習-");
-        std::vector<qint64> shown;
+        // Where each number was shown, and where it would have been had every
+        // near-tie gone the nearest way: a number on a tie's other frame
+        // lengthens one neighbour by a frame and shortens the other, so the
+        // whole-frames rule is checked on the second.
+        std::vector<qint64> shown, aimed;
         int ties = 0, k = 0;
         for (const QByteArray& line : lines) {
             const QList<QByteArray> w = line.split(' ');
@@ -190,17 +194,26 @@ private slots:
                 ++ties;
             }
             shown.push_back(at);
+            aimed.push_back(nearest.frame);
         }
         QCOMPARE(k, count);
         QVERIFY2(ties <= 2, qPrintable(QStringLiteral("%1 numbers on a tie's other frame").arg(ties)));
-        qint64 least = std::numeric_limits<qint64>::max(), most = 0;
-        for (std::size_t i = 1; i < shown.size(); ++i) {
-            const qint64 frames = Weston_FramesBetween(timeline, shown[i - 1], shown[i]);
-            least = std::min(least, frames);
-            most = std::max(most, frames);
-        }
-        qInfo("on screen %lld to %lld frames; %d of %d on a tie's other frame", qlonglong(least), qlonglong(most), ties, count);
-        QVERIFY(most - least <= 1);
+        const auto spread = [&timeline](const std::vector<qint64>& at) {
+            qint64 least = std::numeric_limits<qint64>::max(), most = 0;
+            for (std::size_t i = 1; i < at.size(); ++i) {
+                const qint64 frames = Weston_FramesBetween(timeline, at[i - 1], at[i]);
+                least = std::min(least, frames);
+                most = std::max(most, frames);
+            }
+            return std::pair{least, most};
+        };
+        const auto [least, most] = spread(shown);
+        const auto [aimedLeast, aimedMost] = spread(aimed);
+        qInfo("on screen %lld to %lld frames (%lld to %lld had the ties gone the nearest way); %d of %d on a tie's "
+              "other frame",
+              qlonglong(least), qlonglong(most), qlonglong(aimedLeast), qlonglong(aimedMost), ties, count);
+        QVERIFY(aimedMost - aimedLeast <= 1);
+        QVERIFY(most - least <= (ties ? 2 : 1));
     }
 };
 
