@@ -2,6 +2,7 @@
 
 #include "app/form2.h"
 #include "app/settingscommands.h"
+#include "core/accessible.h"
 #include "core/look.h"
 #include "core/menu.h"
 #include "core/style.h"

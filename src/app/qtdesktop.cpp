@@ -28,8 +28,9 @@ Desktop::Reply QtDesktop::Message(const QString& text, const QString& title, But
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(260, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
+    // The box's text is read from the box itself; a description repeating
+    // it would be read a second time.
     box.setAccessibleName(title);
-    box.setAccessibleDescription(text);
     if (buttons == Buttons::OK) {
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);

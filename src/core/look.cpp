@@ -1,7 +1,5 @@
 #include "core/look.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -66,27 +64,4 @@ void App_SetupFonts()
     QFont ui = QApplication::font();
     ui.setFamily(Face_Family(Face::PGothic));
     QApplication::setFont(ui);
-}
-
-namespace {
-
-// A plain top-level QWidget is announced as a "filler"; a screen reader
-// looks for a window. Screens mark themselves with this property.
-QAccessibleInterface* mainScreenAccessible(const QString&, QObject* object)
-{
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget || !widget->isWindow() || !widget->property("kelvoraWindow").toBool())
-        return nullptr;
-    return new QAccessibleWidget(widget, QAccessible::Window);
-}
-
-} // namespace
-
-void App_SetupAccessibility()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    QAccessible::installFactory(mainScreenAccessible);
 }

@@ -27,5 +27,3 @@ constexpr Colour Layout_Black = 0x000000;
 // Maps the two faces onto the installed Japanese fonts, so that glyphs and
 // metrics do not depend on the locale.
 void App_SetupFonts();
-// Lets assistive technology see the main screens as windows.
-void App_SetupAccessibility();

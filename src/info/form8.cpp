@@ -1,5 +1,6 @@
 #include "info/form8.h"
 
+#include "core/accessible.h"
 #include "core/button.h"
 #include "core/look.h"
 #include "core/pictures.h"
@@ -12,6 +13,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -76,6 +78,8 @@ Form8::Form8()
         QFont f = link->font();
         f.setUnderline(true);
         link->setFont(f);
+        // Reached from the keyboard too, between the icon button and Close.
+        Label_MakeLink(link);
     }
 
     Label10 = row(this, QStringLiteral("質問･要望･感想･バグ情報はメールおよびHP掲示板にてお気軽に"));
@@ -125,6 +129,9 @@ Form8::Form8()
 
     connect(Command1, &QToolButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QToolButton::clicked, this, [] { Screen_Unload<Form8>(); });
+    setTabOrder(Command1, Label7);
+    setTabOrder(Label7, Label8);
+    setTabOrder(Label8, Command2);
 }
 
 void Form8::Load()
@@ -173,6 +180,17 @@ bool Form8::eventFilter(QObject* watched, QEvent* event)
             Label7_Click();
         else if (watched == Label8)
             Label8_Click();
+    }
+    // A link that has the keyboard's focus opens on Enter or Space.
+    if (event->type() == QEvent::KeyPress && (watched == Label7 || watched == Label8)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            if (watched == Label7)
+                Label7_Click();
+            else
+                Label8_Click();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
