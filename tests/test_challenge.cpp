@@ -228,6 +228,8 @@ private slots:
         QCOMPARE(f->Playing, FlagTrue);
         QVERIFY(f->Timer1->isActive());
         QVERIFY(locked(f));
+        QCOMPARE(f->focusWidget(), f);
+        QCOMPARE(f->accessibleDescription(), QStringLiteral("出題中"));
         QCOMPARE(int(f->Round.Digits), 2);
         QCOMPARE(int(f->Round.Count), 2);
 
@@ -254,6 +256,8 @@ private slots:
         QCOMPARE(f->Game.Bonus, 11400);
         QVERIFY(f->Command4->isVisible() && !f->Command1->isVisible());
         QCOMPARE(f->focusWidget(), f->Command4);
+        // Where the focus lands, a screen reader reads the figures.
+        QCOMPARE(f->Command4->accessibleDescription(), QStringLiteral("次。SCORE: 10000、LV. 2"));
         QVERIFY(unlocked(f));
         QCOMPARE(f->Playing, FlagTrue);
         QCOMPARE(app.desktop.sound.mid(7),
@@ -307,8 +311,10 @@ private slots:
     {
         AppFixture app;
         Form3* f = Open_Challenge(app, SelectionAt);
-        QCOMPARE(spoken(f->Label2), QStringLiteral("SCORE 0"));
-        QCOMPARE(spoken(f->Label3), QStringLiteral("LV. 1"));
+        // The figures read as shown; the caption pictures beside them are
+        // their labels.
+        QCOMPARE(spoken(f->Label2), QStringLiteral("0"));
+        QCOMPARE(spoken(f->Label3), QStringLiteral("1"));
         f->Command1->click();
         flashRound(f);
         // Escape neither closes the answer box nor ends the game.
@@ -322,8 +328,8 @@ private slots:
         f->Timer1->Tick_Now();
         QVERIFY(stayedOpen);
         QCOMPARE(app.desktop.log, QStringList({Ok("Kelvora", "正解!!")}));
-        QCOMPARE(spoken(f->Label2), QStringLiteral("SCORE 10000"));
-        QCOMPARE(spoken(f->Label3), QStringLiteral("LV. 2"));
+        QCOMPARE(spoken(f->Label2), QStringLiteral("10000"));
+        QCOMPARE(spoken(f->Label3), QStringLiteral("2"));
         f->Command4->click();
         f->Game.Score = 140000;  // as if many levels had been won
         flashRound(f, {0.45, 0.1, 0.1, 0.2, 0.67, 0.8, 0.1, 0.1});

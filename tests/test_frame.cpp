@@ -417,6 +417,54 @@ private slots:
         }
     }
 
+    // On every screen no control covers another, and every caption picture
+    // is shown whole (a layout that runs out of room squeezes the pictures
+    // under their neighbours).
+    void nothingCovered()
+    {
+        AppFixture app;
+        app.writeDefaults();
+        QStringList faults;
+        auto check = [&faults](QWidget* screen) {
+            screen->show();
+            QCoreApplication::processEvents();
+            const QString where = screen->windowTitle();
+            QList<QWidget*> shown;
+            for (QWidget* w : screen->findChildren<QWidget*>())
+                if (!w->isWindow() && w->isVisibleTo(screen) && !w->inherits("QMenuBar"))
+                    shown << w;
+            for (QWidget* w : shown) {
+                const auto* label = qobject_cast<QLabel*>(w);
+                if (label && !label->pixmap().isNull()) {
+                    const QSize whole = label->pixmap().deviceIndependentSize().toSize();
+                    if (label->contentsRect().width() < whole.width() || label->contentsRect().height() < whole.height())
+                        faults << QStringLiteral("%1 on %2: %3x%4 of %5x%6")
+                                      .arg(label->accessibleName(), where)
+                                      .arg(label->contentsRect().width())
+                                      .arg(label->contentsRect().height())
+                                      .arg(whole.width())
+                                      .arg(whole.height());
+                }
+                for (QWidget* other : shown)
+                    if (other != w && other->parentWidget() == w->parentWidget() && w < other &&
+                        w->geometry().intersects(other->geometry()))
+                        faults << QStringLiteral("%1 and %2 on %3")
+                                      .arg(w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName(),
+                                           other->accessibleName().isEmpty() ? other->objectName() : other->accessibleName(), where);
+            }
+        };
+        check(Show_Selection());
+        check(Open_Training(app));
+        check(Screen_Get<Form5>());
+        Screen_Unload(ScreenId::Form1);
+        Flush_Deletes();
+        check(Open_Challenge(app));
+        check(Screen_Get<Form6>());
+        check(Screen_Get<Form4>());
+        check(Screen_Get<Form8>());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
     // The focused button takes Enter (and Space, as every button does).
     void keyboardPlay()
     {

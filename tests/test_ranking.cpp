@@ -240,6 +240,10 @@ private slots:
         QCOMPARE(Module1::PlayerName, QStringLiteral("ME"));
         QVERIFY(!ranking->isVisible());
         QVERIFY(app.desktop.log.isEmpty());
+        // What a screen reader says as the ranking opens: the table as shown.
+        QCOMPARE(ranking->accessibleDescription(),
+                 QStringLiteral("壱 AAAAAAAA 150000、弐 <b>x</b> 130001、参 BBBBBBBB 130000、四 CCCCCCCC 100000、"
+                                "五 DDDDDDDD 70000"));
 
         ranking->irekae(0, QStringLiteral("ME"));
         QCOMPARE(app.read("DATA/Data2.data"), QByteArray("150000\r\n130001\r\n130000\r\n100000\r\n70000\r\n\r\n"));

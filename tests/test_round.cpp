@@ -22,6 +22,7 @@ public:
     QStringList calls;
     void Label1_SetForeColor(Colour c) override { calls << QStringLiteral("colour %1").arg(c); }
     void Label1_SetCaption(const QString& s) override { calls << QStringLiteral("caption '%1'").arg(s); }
+    void Label1_SetReading(qint32 v) override { calls << QStringLiteral("reading %1").arg(v); }
     void Timer1_Stop() override { calls << QStringLiteral("stop timer"); }
     void SE_Play(const QString& name) override { calls << QStringLiteral("cue ") + name; }
     void Round_BeforeAnswer() override { calls << QStringLiteral("before answer"); }
@@ -47,6 +48,7 @@ private slots:
 
     // Two numbers: 3, then a 3 drawn again and rejected, then -7; the blank
     // draws a 0 (rejected) and an exact half (positive); the answer tick.
+    // The caption shows the digits, what a screen reader reads the sign too.
     void tickSequenceInLabel()
     {
         RoundRecord round{1, 1.0f, 2};
@@ -54,13 +56,13 @@ private slots:
         Rnd_Feed({0.35, 0.2, 0.3, 0.75, 0.9, 0.05, 0.55, 0.5, 0.1, 0.6});
 
         Round_Tick(round, screen);
-        QCOMPARE(screen.calls, QStringList({"colour 16711680", "cue clock", "caption '3'"}));
+        QCOMPARE(screen.calls, QStringList({"colour 16711680", "cue clock", "caption '3'", "reading 3"}));
         QCOMPARE(round.Total, 3);
         QCOMPARE(round.LastValue, 3);
 
         screen.calls.clear();
         Round_Tick(round, screen);
-        QCOMPARE(screen.calls, QStringList({"colour 255", "cue clock", "caption '7'"}));
+        QCOMPARE(screen.calls, QStringList({"colour 255", "cue clock", "caption '7'", "reading -7"}));
         QCOMPARE(round.Total, -4);
         QCOMPARE(round.LastValue, 7);
 
@@ -106,7 +108,7 @@ private slots:
         Recorder screen;
         Rnd_Feed({0.5, 0.1});
         Round_Tick(round, screen);
-        QCOMPARE(screen.calls, QStringList({"colour 16711680", "cue clock", "caption '5'"}));
+        QCOMPARE(screen.calls, QStringList({"colour 16711680", "cue clock", "caption '5'", "reading 5"}));
     }
 
     void resetClearsRoundAndAnswerOnly()

@@ -110,6 +110,9 @@ private slots:
         QCOMPARE(f->Timer1->interval(), 300);
         QCOMPARE(f->Timer1->timerType(), Qt::PreciseTimer);
         QVERIFY(unlocked(f, false));
+        // The focus waits on the screen, which says that the round runs.
+        QCOMPARE(f->focusWidget(), f);
+        QCOMPARE(f->accessibleDescription(), QStringLiteral("出題中"));
         QCOMPARE(f->Playing, FlagTrue);
         QVERIFY(app.desktop.log.isEmpty());
     }
@@ -195,6 +198,8 @@ private slots:
         f->Timer1->Tick_Now();
         QCOMPARE(f->Label1->text(), QStringLiteral("7"));
         QCOMPARE(f->Label1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        // Its colour is the sign; what a screen reader reads carries it.
+        QCOMPARE(f->Label1->accessibleName(), QStringLiteral("-7"));
         f->Timer1->Tick_Now();
         QCOMPARE(f->Label1->text(), QString());
         QVERIFY(f->Timer1->isActive());
@@ -217,6 +222,8 @@ private slots:
                               "Form1 Close", "Form1 Open " + app.path("SE/clock.wav"), "Form1 Play",
                               "Form1 Close", "Form1 Open " + app.path("SE/" + cue + ".wav"), "Form1 Play"}));
         QVERIFY(unlocked(f, true));
+        QCOMPARE(f->focusWidget(), f->Command1);
+        QCOMPARE(f->accessibleDescription(), QString());
         QCOMPARE(f->Playing, FlagFalse);
         QCOMPARE(f->Round.Total, 0);
         QCOMPARE(f->Round.Tick, qint16(0));

@@ -18,16 +18,23 @@
 
 namespace {
 
-QComboBox* chooser(QWidget* parent, const QStringList& items, const QString& reading)
+// A chooser named by the caption before it; its unit (the picture after it)
+// is its description, which a screen reader reads after the value. Said as
+// "単位: コマ": a screen reader leaves out a description that its name
+// already holds, and コマ数 holds コマ.
+QComboBox* chooser(QWidget* parent, const QStringList& items, const QString& reading, const QString& unit)
 {
     auto* combo = new QComboBox(parent);
     combo->setEditable(true);
     combo->addItems(items);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(20);
-    combo->setFixedWidth(58);
+    combo->setFixedWidth(48);
     combo->setAccessibleName(reading);
     combo->lineEdit()->setAccessibleName(reading);
+    const QString described = QStringLiteral("単位: ") + unit;
+    combo->setAccessibleDescription(described);
+    combo->lineEdit()->setAccessibleDescription(described);
     return combo;
 }
 
@@ -55,10 +62,10 @@ Form1::Form1()
         intervals << QString::number(i / 10.0, 'f', 1);
 
     Label1 = Label1_Create(80.25);
-    Combo1 = chooser(this, digits, QStringLiteral("桁数"));
+    Combo1 = chooser(this, digits, QStringLiteral("桁数"), QStringLiteral("桁"));
     Combo1->setFont(Face_Font(Face::PGothic, 9.75));
-    Combo2 = chooser(this, counts, QStringLiteral("コマ数"));
-    Combo3 = chooser(this, intervals, QStringLiteral("間隔"));
+    Combo2 = chooser(this, counts, QStringLiteral("コマ数"), QStringLiteral("コマ"));
+    Combo3 = chooser(this, intervals, QStringLiteral("間隔"), QStringLiteral("秒"));
 
     const QSize buttonSize(50, 50), glyph(26, 26);
     Command1 = Art_Button(this, QStringLiteral("START"), QStringLiteral("始"), QColor(0x2f, 0x6f, 0xd0), buttonSize, glyph);
@@ -139,6 +146,7 @@ void Form1::syokika()
 
 void Form1::Control_Lock()
 {
+    Focus_HoldForRound();
     for (QWidget* w : std::initializer_list<QWidget*>{Combo1, Combo2, Combo3, Command1, Command2, Command3})
         w->setEnabled(false);
     Menu_SetEnabled(Menus, false);
@@ -153,6 +161,7 @@ void Form1::Control_UnLock()
     Playing = FlagFalse;
     // Ready for the next round straight from the keyboard.
     Command1->setFocus();
+    Focus_Release();
 }
 
 void Form1::Command1_Click()

@@ -15,7 +15,6 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <tuple>
 
 namespace {
 
@@ -61,7 +60,12 @@ Form3::Form3()
     Timer2->setInterval(100);
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
 
-    auto caption = [this](const QString& text) { return Art_Picture(this, Art_Caption(text, 22), text); };
+    // Each caption picture is the label of its figure, for a screen reader.
+    auto caption = [this](const QString& text, QLabel* figure) {
+        QLabel* picture = Art_Picture(this, Art_Caption(text, 22), text);
+        picture->setBuddy(figure);
+        return picture;
+    };
 
     auto* rows = new QVBoxLayout(this);
     rows->setMenuBar(MenuBar);
@@ -72,14 +76,14 @@ Form3::Form3()
 
     auto* score = new QHBoxLayout;
     score->setSpacing(4);
-    score->addWidget(caption(QStringLiteral("SCORE:")));
+    score->addWidget(caption(QStringLiteral("SCORE:"), Label2));
     score->addWidget(Label2, 1);
     score->addWidget(Command3);
     rows->addLayout(score);
 
     auto* level = new QHBoxLayout;
     level->setSpacing(4);
-    level->addWidget(caption(QStringLiteral("LV.")));
+    level->addWidget(caption(QStringLiteral("LV."), Label3));
     level->addWidget(Label3, 1);
     // START and NEXT share one place; exactly one of them shows.
     level->addWidget(Command1);
@@ -129,11 +133,12 @@ void Form3::syokika()
 
 void Form3::Figures_Show()
 {
-    for (auto [label, reading, figure] : {std::tuple{Label2, QStringLiteral("SCORE"), qint64(Game.Score)},
-                                          std::tuple{Label3, QStringLiteral("LV."), qint64(Game.Level)}}) {
-        label->setText(Num_Text(figure));
-        label->setAccessibleName(reading + u' ' + label->text());
-    }
+    Label2->setText(Num_Text(Game.Score));
+    Label3->setText(Num_Text(Game.Level));
+    // NEXT is where the focus lands after a right answer; a screen reader
+    // reads its description there, so the figures a sighted player looks up
+    // to are in it.
+    Command4->setAccessibleDescription(QStringLiteral("次。SCORE: %1、LV. %2").arg(Label2->text(), Label3->text()));
 }
 
 void Form3::lv_Up()
@@ -150,6 +155,7 @@ void Form3::lv_Up()
 
 void Form3::Control_Lock()
 {
+    Focus_HoldForRound();
     for (QWidget* w : buttons())
         w->setEnabled(false);
     Menu_SetEnabled(Menus, false);
@@ -166,6 +172,7 @@ void Form3::Control_UnLock()
         Command1->setFocus();
     else
         Command4->setFocus();
+    Focus_Release();
 }
 
 void Form3::Command1_Click()

@@ -45,8 +45,8 @@ protected:
 private:
     // The five buttons, in their order.
     QList<QWidget*> buttons() const;
-    // Shows the score and the level. Each label's accessible name carries
-    // its figure ("SCORE 4800", "LV. 5"), so that a screen reader reads the
-    // value and hears it change.
+    // Shows the score and the level, and puts both into NEXT's accessible
+    // description ("次。SCORE: 4800、LV. 5"), read where the focus lands
+    // after a right answer.
     void Figures_Show();
 };

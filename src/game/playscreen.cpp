@@ -2,6 +2,7 @@
 
 #include "core/desktop.h"
 #include "core/look.h"
+#include "core/numtext.h"
 #include "core/placement.h"
 #include "core/sound.h"
 #include "core/window.h"
@@ -101,7 +102,30 @@ void PlayScreen::Label1_SetCaption(const QString& caption)
 {
     Numbers->Label_Changed();
     Label1->setText(caption);
-    Label1->setAccessibleName(caption.isEmpty() ? QStringLiteral("数値表示") : caption);
+    // A number's name comes with it (Label1_SetReading): one change per
+    // tick for a screen reader, with the sign.
+    if (caption.isEmpty())
+        Label1->setAccessibleName(QStringLiteral("数値表示"));
+}
+
+void PlayScreen::Label1_SetReading(qint32 number)
+{
+    // The colour that tells the sign is lost on a screen reader: it reads
+    // the number with its sign.
+    Label1->setAccessibleName(Num_Text(number));
+}
+
+void PlayScreen::Focus_HoldForRound()
+{
+    setAccessibleDescription(QStringLiteral("出題中"));
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void PlayScreen::Focus_Release()
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleDescription(QString());
 }
 
 void PlayScreen::Timer1_Stop()

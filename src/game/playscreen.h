@@ -46,6 +46,7 @@ public:
     // RoundScreen
     void Label1_SetForeColor(Colour colour) override;
     void Label1_SetCaption(const QString& caption) override;
+    void Label1_SetReading(qint32 number) override;
     void Timer1_Stop() override;
     // Enables the flash timer; a running one keeps its period and phase.
     void Timer1_Enable();
@@ -66,6 +67,12 @@ protected:
     virtual void IDMEnd_Click() = 0;
     // The number label across the top, in the font and colours of the layout.
     QLabel* Label1_Create(qreal pointSize);
+    // While a round's controls are locked the keyboard focus waits on the
+    // screen itself, whose description says that numbers are being shown; a
+    // screen reader announces that, where the locked START would be read as
+    // a greyed-out button. Released before the controls take it back.
+    void Focus_HoldForRound();
+    void Focus_Release();
     // Back to the selection screen, at this screen's place.
     void Mode_Return();
     // Leaving the program: close the sound device, then App_End.

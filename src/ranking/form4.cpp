@@ -14,6 +14,10 @@
 
 namespace {
 
+// The places as the table shows them.
+const std::array<QString, 5> Places{QStringLiteral("壱"), QStringLiteral("弐"), QStringLiteral("参"),
+                                    QStringLiteral("四"), QStringLiteral("五")};
+
 QLabel* tableLabel(QWidget* parent, const QString& text, Face face, Qt::Alignment align)
 {
     auto* label = new QLabel(text, parent);
@@ -38,12 +42,10 @@ Form4::Form4()
     const QStringList headings{QStringLiteral("順位"), QStringLiteral("名前"), QStringLiteral("得点")};
     for (int c = 0; c < 3; ++c)
         grid->addWidget(Art_Picture(this, Art_Caption(headings[c], 24), headings[c]), 0, c, Qt::AlignCenter);
-    const QStringList places{QStringLiteral("壱"), QStringLiteral("弐"), QStringLiteral("参"), QStringLiteral("四"),
-                             QStringLiteral("五")};
     const RankingColumn names = Ranking_DefaultNames();
     const RankingColumn scores = Ranking_DefaultScores();
     for (int i = 0; i < 5; ++i) {
-        grid->addWidget(Art_Picture(this, Art_Glyph(places[i], QSize(30, 30), QColor(0x8a, 0x6d, 0x2b)), places[i]),
+        grid->addWidget(Art_Picture(this, Art_Glyph(Places[i], QSize(30, 30), QColor(0x8a, 0x6d, 0x2b)), Places[i]),
                         i + 1, 0, Qt::AlignCenter);
         Label1[i] = tableLabel(this, names[i], Face::Gothic, Qt::AlignHCenter);
         Label2[i] = tableLabel(this, scores[i], Face::PGothic, Qt::AlignRight);
@@ -58,6 +60,18 @@ Form4::Form4()
     grid->addWidget(Command1, 6, 0, 1, 3, Qt::AlignHCenter);
     connect(Command1, &QPushButton::clicked, this, [] { Screen_Unload<Form4>(); });
     setFixedSize(sizeHint());
+    Table_Describe();
+}
+
+// A screen reader reads a dialog's own short labels only when the player
+// reviews the screen, never as it opens; the table said as the dialog's
+// description is heard as soon as the ranking opens, place by place.
+void Form4::Table_Describe()
+{
+    QStringList said;
+    for (int i = 0; i < 5; ++i)
+        said << Places[i] + QLatin1Char(' ') + Label1[i]->text() + QLatin1Char(' ') + Label2[i]->text();
+    setAccessibleDescription(said.join(QStringLiteral("、")));
 }
 
 void Form4::fileread()
@@ -76,6 +90,7 @@ void Form4::fileread()
             Label2[i]->setText(scores.lines[i]);
         scoresBom = scores.bom;
     }
+    Table_Describe();
 }
 
 void Form4::filesave()
@@ -115,6 +130,7 @@ void Form4::SetEntry(int place, const QString& name, const QString& score)
 {
     Label1[place]->setText(name);
     Label2[place]->setText(score);
+    Table_Describe();
 }
 
 void Form4::closeEvent(QCloseEvent* event)

@@ -37,6 +37,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The table, place by place, as the dialog's description.
+    void Table_Describe();
     // Whether each file began with a byte-order mark when it was read.
     bool namesBom = false;
     bool scoresBom = false;

@@ -73,5 +73,6 @@ void Round_Tick(RoundRecord& round, RoundScreen& screen)
         screen.Display().Display_Catch();
     } else {
         screen.Label1_SetCaption(Num_Text(std::abs(v)));
+        screen.Label1_SetReading(v);
     }
 }

@@ -37,6 +37,9 @@ public:
     virtual ~RoundScreen() = default;
     virtual void Label1_SetForeColor(Colour colour) = 0;
     virtual void Label1_SetCaption(const QString& caption) = 0;
+    // What a screen reader reads for the number just shown: the signed
+    // number, where the caption shows its digits only.
+    virtual void Label1_SetReading(qint32 /*number*/) {}
     virtual void Timer1_Stop() = 0;
     virtual void SE_Play(const QString& name) = 0;
     // At the answer tick, after the flash timer stopped, before the dialog opens.
