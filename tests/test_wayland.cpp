@@ -198,20 +198,46 @@ private slots:
         }
         QCOMPARE(k, count);
         QVERIFY2(ties <= 2, qPrintable(QStringLiteral("%1 numbers on a tie's other frame").arg(ties)));
-        const auto spread = [&timeline](const std::vector<qint64>& at) {
+        // The whole-frames rule is the program's on a steady grid: where
+        // weston repainted late (a step of 23 ms instead of 17 now and then
+        // on its headless backend), the frames between two numbers are
+        // fewer whatever the program did, so such a pair is left out.
+        std::vector<qint64> steps;
+        for (std::size_t i = 1; i < timeline.frames.size(); ++i)
+            steps.push_back(timeline.frames[i] - timeline.frames[i - 1]);
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        const qint64 period = steps.empty() ? 0 : steps[steps.size() / 2];
+        const auto steady = [&timeline, period](qint64 from, qint64 to) {
+            auto a = std::lower_bound(timeline.frames.begin(), timeline.frames.end(), from);
+            const auto b = std::lower_bound(timeline.frames.begin(), timeline.frames.end(), to);
+            for (; a != b && std::next(a) != timeline.frames.end(); ++a)
+                if (*std::next(a) - *a > period * 5 / 4)
+                    return false;
+            return true;
+        };
+        int pairs = 0;
+        const auto spread = [&](const std::vector<qint64>& at) {
             qint64 least = std::numeric_limits<qint64>::max(), most = 0;
+            pairs = 0;
             for (std::size_t i = 1; i < at.size(); ++i) {
+                if (!steady(std::min(at[i - 1], shown[i - 1]), std::max(at[i], shown[i])))
+                    continue;
+                ++pairs;
                 const qint64 frames = Weston_FramesBetween(timeline, at[i - 1], at[i]);
                 least = std::min(least, frames);
                 most = std::max(most, frames);
             }
-            return std::pair{least, most};
+            return std::pair{pairs ? least : 0, most};
         };
         const auto [least, most] = spread(shown);
         const auto [aimedLeast, aimedMost] = spread(aimed);
-        qInfo("on screen %lld to %lld frames (%lld to %lld had the ties gone the nearest way); %d of %d on a tie's "
-              "other frame",
-              qlonglong(least), qlonglong(most), qlonglong(aimedLeast), qlonglong(aimedMost), ties, count);
+        qInfo("on screen %lld to %lld frames (%lld to %lld had the ties gone the nearest way), %d of %d neighbours on a "
+              "steady grid of %.2f ms; %d of %d on a tie's other frame",
+              qlonglong(least), qlonglong(most), qlonglong(aimedLeast), qlonglong(aimedMost), pairs, count - 1,
+              double(period) / 1e6, ties, count);
+        // Enough steady neighbours to hold the rule to, at the short interval.
+        if (periodMs < 500)
+            QVERIFY(pairs >= (count - 1) / 2);
         QVERIFY(aimedMost - aimedLeast <= 1);
         QVERIFY(most - least <= (ties ? 2 : 1));
     }
