@@ -37,10 +37,11 @@ PACKAGES=(qt6-base-dev qt6-multimedia-dev qt6-translations-l10n cmake ninja-buil
 # headless). A blind player's road is walked on an X server with a window
 # manager, driven by xdotool, on a D-Bus session with the accessibility
 # bus (at-spi2-core, read through python3-pyatspi), with Orca itself
-# speaking through speech-dispatcher and eSpeak NG.
+# speaking through speech-dispatcher and eSpeak NG; close requests are sent
+# with python3-xlib.
 TEST_PACKAGES=(desktop-file-utils appstream pulseaudio pulseaudio-utils weston
   xvfb openbox xdotool dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
-  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng)
+  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng python3-xlib)
 # CPack's Debian generator asks dpkg-shlibdeps for the libraries' packages
 # and file(1) for which files are programs; dpkg-buildflags (dpkg-dev)
 # gives Debian's build flags. lintian checks the package against Debian's

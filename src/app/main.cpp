@@ -17,6 +17,7 @@ int main(int argc, char* argv[])
     if (platform)
         qunsetenv("QT_QPA_PLATFORM");
     App_Prepare();
+    App_AnswerCloseRequests();
     Module1::AppDir_Set(Module1::AppDir_OfProgram(QCoreApplication::applicationDirPath()));
     QtDesktop desktop;
     Desktop_Install(&desktop);

@@ -12,6 +12,11 @@ struct SharedMenu;
 // windows). One file per platform (platform_wayland.cpp,
 // platform_other.cpp). Returns the platform it asked for, or nothing.
 const char* App_ChoosePlatform();
+// After the application is made, in the program: on X11, a close request
+// sent to one of Qt's hidden windows of the program (the one named
+// "Kelvora") reaches the screen the player sees. One file per platform
+// (closerequest_xcb.cpp, closerequest_other.cpp).
+void App_AnswerCloseRequests();
 // The application's id: the name of its desktop entry, its icon and its
 // metainfo, without their extensions.
 const char* App_Id();

@@ -1,8 +1,8 @@
-"""A desktop of a test's own for the real program, as a blind player has it:
-an X server (Xvfb) with a window manager, a D-Bus session with the
-accessibility bus, the program copied into a folder of its own with the
-files a test gives it, and the keyboard (xdotool). Everything is ended and
-removed when the test ends.
+"""A desktop of a test's own for the real program, as a player has it: an X
+server (Xvfb), with a window manager unless a test does without, a D-Bus
+session with the accessibility bus, the program copied into a folder of its
+own with the files a test gives it, and the keyboard (xdotool). Everything
+is ended and removed when the test ends.
 
 Exit code 77 (CTest's skip) when a package the test needs is missing.
 """
@@ -45,7 +45,7 @@ def need(*programs):
 
 
 class Session:
-    def __init__(self, program_dir, with_ranking=True, accessibility_on=True):
+    def __init__(self, program_dir, with_ranking=True, accessibility_on=True, window_manager=True):
         self.work = tempfile.mkdtemp(prefix='kelvora-sr-')
         self.procs = []
         env = {k: v for k, v in os.environ.items()
@@ -61,7 +61,7 @@ class Session:
             # test that runs Orca leaves it to Orca.
             env['QT_LINUX_ACCESSIBILITY_ALWAYS_ON'] = '1'
         self.env = env
-        self._start_x()
+        self._start_x(window_manager)
         bus = subprocess.run(['dbus-daemon', '--session', '--fork', '--print-address=1', '--print-pid=1'],
                              env=env, capture_output=True, text=True, check=True).stdout.split('\n')
         env['DBUS_SESSION_BUS_ADDRESS'] = bus[0].strip()
@@ -76,7 +76,7 @@ class Session:
             open(os.path.join(self.folder, 'DATA', 'Data2.data'), 'wb').write(b''.join(s + b'\r\n' for s in SCORES) + b'\r\n')
         self.game = None
 
-    def _start_x(self):
+    def _start_x(self, window_manager):
         read, write = os.pipe()
         self.start(['Xvfb', '-displayfd', str(write), '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
                    pass_fds=(write,))
@@ -89,8 +89,9 @@ class Session:
             number += chunk
         os.close(read)
         self.env['DISPLAY'] = ':' + number.decode().strip()
-        self.start(['openbox'])
-        time.sleep(0.5)
+        if window_manager:
+            self.start(['openbox'])
+            time.sleep(0.5)
 
     def start(self, args, **kw):
         p = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -101,6 +102,7 @@ class Session:
     def play(self):
         """Starts the program as a player does, from its folder."""
         self.game = self.start([os.path.join(self.folder, 'kelvora')], cwd=self.folder)
+        return self.game
 
     def key(self, *keys):
         for k in keys:
