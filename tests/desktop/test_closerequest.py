@@ -58,6 +58,46 @@ def wait_for(name, mapped=None, timeout=10.0):
     return None
 
 
+def shown_names():
+    names = []
+    for w in x.screen().root.query_tree().children:
+        try:
+            if w.get_attributes().map_state == X.IsViewable:
+                prop = w.get_full_property(NET_WM_NAME, UTF8)
+                names.append(prop.value.decode('utf-8', 'replace') if prop else '')
+        except Exception:
+            pass
+    return names
+
+
+def mapped(window):
+    try:
+        return window.get_attributes().map_state == X.IsViewable
+    except Exception:
+        return False
+
+
+def wait_for_message(game, timeout=5.0):
+    """The message box up, once the program shows one; None once the
+    selection screen is there (or the program has gone)."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end and game.poll() is None:
+        for w in x.screen().root.query_tree().children:
+            try:
+                if w.get_attributes().map_state != X.IsViewable:
+                    continue
+                prop = w.get_full_property(NET_WM_NAME, UTF8)
+                name = prop.value.decode('utf-8', 'replace') if prop else ''
+            except Exception:
+                continue
+            if name == 'Kelvora-選択-':
+                return None
+            if name:
+                return w
+        time.sleep(0.01)
+    return None
+
+
 def ask_to_close(window):
     window.send_event(protocol.event.ClientMessage(window=window, client_type=WM_PROTOCOLS,
                                                    data=(32, [WM_DELETE_WINDOW, X.CurrentTime, 0, 0, 0])),
@@ -97,12 +137,17 @@ for case in ('the selection screen', 'the hidden window named Kelvora', 'the hid
             if not leader or windows_named('Kelvora-選択-', mapped=True):
                 check.stop('the program\'s hidden window before the selection screen')
             ask_to_close(leader)
-            # The player answers the messages, and nothing more.
+            # The player answers the messages, and nothing more: a key only
+            # while a message is up (a message goes only with its key), so
+            # that none reaches the selection screen.
             for _ in range(10):
-                if game.poll() is not None or windows_named('Kelvora-選択-', mapped=True):
+                message = wait_for_message(game)
+                if message is None:
                     break
                 s.key('Return')
-                time.sleep(0.3)
+                end = time.monotonic() + 3
+                while time.monotonic() < end and mapped(message):
+                    time.sleep(0.01)
         else:
             # As a tool that waits for a window named Kelvora finds it.
             game = s.play()
@@ -114,6 +159,7 @@ for case in ('the selection screen', 'the hidden window named Kelvora', 'the hid
         if closes(game):
             closed += 1
         else:
+            print('(not closed; shown: %s)' % shown_names())
             game.kill()
             game.wait()
     check(closed == STARTS, 'a close request to %s closes the program: %d of %d starts' % (case, closed, STARTS))
