@@ -46,8 +46,9 @@ TEST_PACKAGES=(desktop-file-utils appstream pulseaudio pulseaudio-utils weston
 # and file(1) for which files are programs; dpkg-buildflags (dpkg-dev)
 # gives Debian's build flags. lintian checks the package against Debian's
 # rules, and the packaged program is run as a new player would, under Xvfb
-# with a window manager, driven by xdotool and watched by strace.
-PACKAGE_PACKAGES=(dpkg-dev file lintian xvfb openbox xdotool x11-utils strace)
+# with a window manager and a session bus, driven by xdotool and watched by
+# strace.
+PACKAGE_PACKAGES=(dpkg-dev file lintian xvfb openbox xdotool x11-utils strace dbus-daemon)
 # The timing benchmark also measures on an X server of its own, watched
 # with the DAMAGE extension beside a bare Xlib client, and the sound
 # benchmark hears the cues on a PulseAudio server of its own.

@@ -31,6 +31,7 @@ stop_game() {
 }
 cleanup() {
   stop_game
+  [ -n "${bus:-}" ] && kill "$bus" 2>/dev/null
   [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null || true
@@ -67,6 +68,13 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
 wm=$!
 sleep 0.5
+
+# The player's session bus, as a desktop has one. Without it Qt starts a
+# bus of its own (dbus-launch), which outlives the program and, traced with
+# it, would keep strace (and this script) waiting for the X server's end.
+session=$("${as_player[@]}" dbus-daemon --session --fork --print-address=1 --print-pid=1)
+export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$session")
+bus=$(sed -n 2p <<<"$session")
 
 strace -f -qq -z -e trace=openat -o "$work/trace" "${as_player[@]}" "$root/usr/bin/kelvora" >"$work/kelvora.log" 2>&1 &
 game=$!
