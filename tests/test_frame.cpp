@@ -17,6 +17,7 @@
 #include "support/pictures.h"
 
 #include <cmath>
+#include <functional>
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
@@ -41,6 +42,24 @@ QString missingGlyphs(const QString& text, const QFont& font)
             if (index == 0)
                 missing += text;
     return missing;
+}
+
+// Every screen and dialog in turn, each as the player opens it: the
+// selection, training and answer screens, then the challenge, name entry,
+// ranking and information screens.
+void everyScreen(AppFixture& app, const std::function<void(QWidget*)>& check)
+{
+    check(Show_Selection());
+    check(Open_Training(app));
+    check(Screen_Get<Form5>());
+    Screen_Unload(ScreenId::Form1);
+    Flush_Deletes();
+    check(Open_Challenge(app));
+    check(Screen_Get<Form6>());
+    check(Screen_Get<Form4>());
+    check(Screen_Get<Form8>());
+    Screen_Unload(ScreenId::Form3);
+    Flush_Deletes();
 }
 
 // What a screen reader announces a control as: the name of the label it is
@@ -453,15 +472,7 @@ private slots:
                                            other->accessibleName().isEmpty() ? other->objectName() : other->accessibleName(), where);
             }
         };
-        check(Show_Selection());
-        check(Open_Training(app));
-        check(Screen_Get<Form5>());
-        Screen_Unload(ScreenId::Form1);
-        Flush_Deletes();
-        check(Open_Challenge(app));
-        check(Screen_Get<Form6>());
-        check(Screen_Get<Form4>());
-        check(Screen_Get<Form8>());
+        everyScreen(app, check);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
@@ -501,20 +512,12 @@ private slots:
             }
             QVERIFY2(reached > 0, screen->metaObject()->className());
         };
-        check(Show_Selection());
+        everyScreen(app, check);
         Form1* training = Open_Training(app);
-        check(training);
         // The choosers are named by their captions.
         QCOMPARE(announced(training->Combo1), QStringLiteral("桁数:"));
         QCOMPARE(announced(training->Combo2), QStringLiteral("コマ数:"));
         QCOMPARE(announced(training->Combo3), QStringLiteral("間隔:"));
-        check(Screen_Get<Form5>());
-        Screen_Unload(ScreenId::Form1);
-        Flush_Deletes();
-        check(Open_Challenge(app));
-        check(Screen_Get<Form6>());
-        check(Screen_Get<Form4>());
-        check(Screen_Get<Form8>());
     }
 };
 

@@ -105,8 +105,18 @@ class Session:
         return self.game
 
     def key(self, *keys):
+        """Presses each key in turn; a chord (alt+c) as a hand does, the
+        modifier held down a moment before and after the key, which a
+        screen reader's key handling under load does not reorder."""
         for k in keys:
-            subprocess.run(['xdotool', 'key', '--clearmodifiers', k], env=self.env, check=True)
+            *held, last = k.split('+')
+            xdotool = ['xdotool']
+            for m in held:
+                xdotool += ['keydown', m, 'sleep', '0.05']
+            xdotool += ['key', last]
+            for m in reversed(held):
+                xdotool += ['sleep', '0.05', 'keyup', m]
+            subprocess.run(xdotool, env=self.env, check=True)
             time.sleep(0.15)
 
     def type(self, text):

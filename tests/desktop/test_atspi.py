@@ -24,6 +24,18 @@ w = session.Witness(s, check)
 s.play()
 e, _ = w.focus('the selection screen', lambda e: e['name'] == 'Training Mode', 20)
 
+
+
+def answer(number, what):
+    """Types the number (None: nothing) and Enter; returns the message box
+    that comes, once its OK has the focus."""
+    if number is not None:
+        s.type(str(number))
+    s.key('Return')
+    e, _ = w.focus(what, lambda e: e['name'] == 'OK')
+    return w.ancestor(e['source'], 'alert')
+
+
 # The training screen: the choosers with their captions and units.
 s.key('space')
 w.focus('START on the training screen', lambda e: e['name'] == 'START')
@@ -48,14 +60,9 @@ check(all(x['sensitive'] for x in during if x['type'] == 'focus'), 'the round: n
 numbers = session.shown_numbers(w, during)
 check(len(numbers) == 1, 'the round: the number label named once per number: %s' % numbers)
 # A wrong answer: the sum is told, and it is the sum of the signed names.
-s.type(str(sum(numbers) + 1))
-s.key('Return')
-e, _ = w.focus('the verdict', lambda e: e['name'] == 'OK')
-alert = w.ancestor(e['source'], 'alert')
+alert = answer(sum(numbers) + 1, 'the verdict')
 check(session.said_once(w, alert, '不正解!'), 'the verdict 不正解! is read once: %s' % session.texts(w, alert))
-s.key('Return')
-e, _ = w.focus('the sum', lambda e: e['name'] == 'OK')
-alert = w.ancestor(e['source'], 'alert')
+alert = answer(None, 'the sum')
 expected = 'Ans:%d' % sum(numbers)
 check(session.said_once(w, alert, expected), 'the sum is read once and is the sum of the names read: %s in %s'
       % (expected, session.texts(w, alert)))
@@ -112,10 +119,7 @@ check(e['name'] == 'Kelvora-挑戦-' and e['description'] == '出題中',
 e, during = w.focus('the answer entry', lambda e: e['name'] == '答え')
 numbers = session.shown_numbers(w, during)
 check(len(numbers) == 2, 'the challenge round: two numbers named: %s' % numbers)
-s.type(str(sum(numbers)))
-s.key('Return')
-e, _ = w.focus('the verdict', lambda e: e['name'] == 'OK')
-alert = w.ancestor(e['source'], 'alert')
+alert = answer(sum(numbers), 'the verdict')
 check(session.said_once(w, alert, '正解!!'), 'the right answer, with the signed names: 正解!! read once: %s' % session.texts(w, alert))
 s.key('Return')
 e, _ = w.focus('NEXT', lambda e: e['name'] == 'NEXT')
@@ -133,11 +137,8 @@ score = figures['SCORE:']
 # A wrong answer ends the game; the name goes into the ranking.
 s.key('space')
 e, during = w.focus('the answer entry', lambda e: e['name'] == '答え')
-s.type(str(sum(session.shown_numbers(w, during)) + 1))
-s.key('Return')
-w.focus('the verdict', lambda e: e['name'] == 'OK')
-s.key('Return')
-w.focus('the sum', lambda e: e['name'] == 'OK')
+answer(sum(session.shown_numbers(w, during)) + 1, 'the verdict')
+answer(None, 'the sum')
 s.key('Return')
 w.focus('the name entry', lambda e: e['name'] == '名前')
 s.type('KELVORA')

@@ -31,6 +31,7 @@ WM_PROTOCOLS = x.intern_atom('WM_PROTOCOLS')
 WM_DELETE_WINDOW = x.intern_atom('WM_DELETE_WINDOW')
 NET_WM_NAME = x.intern_atom('_NET_WM_NAME')
 UTF8 = x.intern_atom('UTF8_STRING')
+WM_CLIENT_LEADER = x.intern_atom('WM_CLIENT_LEADER')
 
 
 def windows_named(name, mapped=None):
@@ -46,6 +47,23 @@ def windows_named(name, mapped=None):
         except Exception:
             pass  # gone while being read
     return found
+
+
+def client_leader(timeout=10.0):
+    """The program's client leader: the window named Kelvora that names
+    itself as the leader (a screen or a message box being made can bear the
+    program's name for a moment too)."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        for w in windows_named('Kelvora'):
+            try:
+                prop = w.get_full_property(WM_CLIENT_LEADER, X.AnyPropertyType)
+            except Exception:
+                continue
+            if prop is not None and len(prop.value) and prop.value[0] == w.id:
+                return w
+        time.sleep(0.005)
+    return None
 
 
 def wait_for(name, mapped=None, timeout=10.0):
@@ -133,7 +151,7 @@ for case in ('the selection screen', 'the hidden window named Kelvora', 'the hid
                 if os.path.exists(os.path.join(s.folder, f)):
                     os.remove(os.path.join(s.folder, f))
             game = s.play()
-            leader = wait_for('Kelvora')
+            leader = client_leader()
             if not leader or windows_named('Kelvora-選択-', mapped=True):
                 check.stop('the program\'s hidden window before the selection screen')
             ask_to_close(leader)
@@ -151,7 +169,7 @@ for case in ('the selection screen', 'the hidden window named Kelvora', 'the hid
         else:
             # As a tool that waits for a window named Kelvora finds it.
             game = s.play()
-            leader = wait_for('Kelvora')
+            leader = client_leader()
             if not leader or not wait_for('Kelvora-選択-', mapped=True):
                 check.stop('the program\'s windows')
             time.sleep(0.5)

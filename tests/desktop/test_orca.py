@@ -41,6 +41,18 @@ def step(what, *keys, typed=None):
     return said
 
 
+def start_round():
+    """Presses START; returns what Orca said until the answer box, and the
+    numbers the round named."""
+    w.take()
+    s.key('space')
+    w.focus('the screen once START is pressed', lambda e: e['role'] == 'frame')
+    e, during = w.focus('the answer entry', lambda e: e['name'] == '答え')
+    said = ' | '.join(orca.settle())
+    print('%-28s %s' % ('START:', said), flush=True)
+    return said, session.shown_numbers(w, during)
+
+
 def hears(said, *parts, never=()):
     return all(p in said for p in parts) and not any(n in said for n in never)
 
@@ -58,14 +70,8 @@ s.key('Tab', 'Tab', 'Tab')
 orca.settle()
 
 # START: the round is said to run; nothing grayed is read.
-w.take()
-s.key('space')
-w.focus('the screen once START is pressed', lambda e: e['role'] == 'frame')
-e, during = w.focus('the answer entry', lambda e: e['name'] == '答え')
-said = ' | '.join(orca.settle())
-print('%-28s %s' % ('START:', said))
+said, numbers = start_round()
 check(hears(said, '出題中', '答え', never=('grayed',)), 'START: the round is said to run, then the answer box')
-numbers = session.shown_numbers(w, during)
 check(len(numbers) == 1, 'the round named one number: %s' % numbers)
 # (The numbers themselves are not spoken during the round.)
 check(not any(str(abs(n)) in said.replace('Kelvora', '') for n in numbers if n), 'the number is not spoken during the round')
@@ -102,14 +108,8 @@ step('Escape', 'Escape')
 step('MODE', 'Tab', 'space')
 said = step('Challenge Mode', 'Tab', 'space')
 check(hears(said, 'Kelvora-挑戦-', 'START push button'), 'the challenge screen opens on START')
-w.take()
-s.key('space')
-w.focus('the challenge screen once START is pressed', lambda e: e['role'] == 'frame')
-e, during = w.focus('the answer entry', lambda e: e['name'] == '答え')
-said = ' | '.join(orca.settle())
-print('%-28s %s' % ('START:', said))
+said, numbers = start_round()
 check(hears(said, '出題中', never=('grayed',)), 'challenge START: the round is said to run')
-numbers = session.shown_numbers(w, during)
 check(len(numbers) == 2, 'the challenge round named two numbers: %s' % numbers)
 said = step('the right answer', 'Return', typed=str(sum(numbers)))
 check(once(said, '正解!!'), 'the right answer is said once')
