@@ -154,6 +154,38 @@ private slots:
         QCOMPARE(g.Shows(g.FrameNear(g.anchorNs)), g.anchorNs);
     }
 
+    // Round after round with nothing but the numbers' own reports (every
+    // 100 ms, a whole number of frames or not), once the learning burst has
+    // left the kept reports: the period stays the frames', never the
+    // numbers' spacing, and every number keeps to its nearest frame.
+    void manyRoundsKeepTheFrames_data()
+    {
+        QTest::addColumn<qint64>("interval");
+        QTest::newRow("0.1 s on weston's 17.1 ms") << 100 * Ms;
+        QTest::newRow("0.2 s") << 200 * Ms;
+        QTest::newRow("1.0 s") << 1000 * Ms;
+    }
+    void manyRoundsKeepTheFrames()
+    {
+        QFETCH(qint64, interval);
+        Compositor c;
+        c.period = 17'100'000;
+        c.latch = 16 * Ms;
+        FrameLearner learner;
+        burst(c, learner, 100 * Ms, 24);
+        qint64 start = 2000 * Ms;
+        for (int round = 0; round < 8; ++round) {
+            const Played p = play(c, learner, start, interval, 15);
+            QVERIFY2(std::llabs(learner.Grid().periodNs - c.period) < 200'000,
+                     qPrintable(QStringLiteral("round %1: period %2").arg(round).arg(learner.Grid().periodNs)));
+            for (std::size_t i = 0; i < p.shown.size(); ++i)
+                QVERIFY2(p.shown[i] == p.nearest[i],
+                         qPrintable(QStringLiteral("round %1, number %2: frame %3, nearest %4")
+                                        .arg(round).arg(i + 1).arg(p.shown[i]).arg(p.nearest[i])));
+            start += interval * 18 + 300 * Ms;
+        }
+    }
+
     // Each number on the frame nearest its deadline: intervals that are no
     // whole number of frames, from the shortest to the longest, on a steady
     // grid and on one that wanders, numbers reported as they are shown. On a

@@ -77,14 +77,18 @@ void FrameLearner::measurePeriod()
         steps.push_back(shown[i] - shown[i - 1]);
     // Frames in a row are the shortest steps. Their median is the period
     // roughly (before there are enough of them, the period known so far),
-    // by which each step is counted in frames.
+    // by which each step is counted in frames. Once a period is known, the
+    // shortest steps are frames in a row only if they are about one period:
+    // reports of the numbers alone, a tick apart, are whole numbers of
+    // frames, and their spacing is no frame.
     const qint64 shortest = *std::min_element(steps.begin(), steps.end());
+    const bool framesInARow = grid.periodNs <= 0 || shortest <= grid.periodNs * 3 / 2;
     std::vector<qint64> inARow;
     for (qint64 step : steps)
         if (step <= shortest * 3 / 2)
             inARow.push_back(step);
     double rough = double(grid.periodNs);
-    if (inARow.size() >= std::size_t(PeriodFramesInARow)) {
+    if (framesInARow && inARow.size() >= std::size_t(PeriodFramesInARow)) {
         std::vector<qint64> sorted = inARow;
         std::nth_element(sorted.begin(), sorted.begin() + qsizetype(sorted.size() / 2), sorted.end());
         rough = double(sorted[sorted.size() / 2]);
