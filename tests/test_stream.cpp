@@ -37,14 +37,6 @@ namespace {
 
 const QString BuiltCues = QStringLiteral(KELVORA_APP_DIR "/SE/");
 
-// The event loop, run for `ms`.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 SoundStreamReport stream()
 {
     SoundStreamReport r;
@@ -60,7 +52,7 @@ bool waitFor(const std::function<bool(const SoundStreamReport&)>& wanted, int ms
     while (!wanted(stream())) {
         if (t.elapsed() > ms)
             return false;
-        runFor(10);
+        Run_For(10);
     }
     return true;
 }
@@ -105,13 +97,7 @@ Played playRound(AppFixture& app, Form1* f, int count, int periodMs)
         QTest::keyClicks(d->Text1, QString::number(f->Round.Total));
         QTest::keyClick(d->Text1, Qt::Key_Return);
     });
-    f->Combo2->setCurrentText(QString::number(count));
-    f->Combo3->setCurrentText(QString::number(periodMs / 1000.0, 'f', 1));
-    f->Command1->click();
-    QElapsedTimer t;
-    t.start();
-    while (f->Playing == FlagTrue && t.elapsed() < (count + 3) * periodMs + 5000)
-        runFor(20);
+    Play_TrainingRound(f, count, periodMs);
     QObject::disconnect(lead);
     QObject::disconnect(shown);
     return p;
@@ -217,7 +203,7 @@ private slots:
 
         // The playing screen's load only makes sure of it.
         Form1* f = Open_Training(app);
-        runFor(200);
+        Run_For(200);
         QVERIFY(stream().paused);
         QCOMPARE(stream().opened, 1);
 
@@ -277,13 +263,13 @@ private slots:
         QVERIFY(server.Start());
         listening = std::make_unique<MonitorRecording>();
         QVERIFY(listening->Start());
-        runFor(3000);  // the sound system's client reconnects on its own time
+        Run_For(3000);  // the sound system's client reconnects on its own time
 
         // A cue asked for at once while the stream is closed: a stream is
         // opened for it, and it is heard.
         const qint64 asked = Clock_Now();
         f->SE_Play(QStringLiteral("hit"));
-        runFor(1200);
+        Run_For(1200);
         double afterAsked = -1;
         for (const MonitorRecording::Sound& s : listening->Sounds(asked, asked + 1'200'000'000))
             if (listening->TimeOf(s.first) >= asked && double(s.last - s.first) * 1000.0 / MonitorRecording::Rate > 200) {
@@ -300,7 +286,7 @@ private slots:
         QCOMPARE(back.atFirstTick.dropped, 0);
         // The cues asked for while no stream could be had are long past when
         // one opens again: nothing sounds before the round's first number.
-        runFor(300);
+        Run_For(300);
         QCOMPARE(back.onsets.size(), std::size_t(3));
         for (const MonitorRecording::Sound& s : listening->Sounds(started, back.onsets[0]))
             QVERIFY2(listening->TimeOf(s.first) < started || listening->TimeOf(s.first) > back.onsets[0] - 30'000'000,
@@ -333,7 +319,7 @@ private slots:
         qint64 entered = -1;
         bool pausedBefore = false;
         app.modal.Expect<Form5>([&](Form5* d) {
-            runFor(waitMs);
+            Run_For(waitMs);
             pausedBefore = stream().paused;
             QTest::keyClicks(d->Text1, QString::number(f->Round.Total + (right ? 0 : 1)));
             entered = Clock_Now();
@@ -344,8 +330,8 @@ private slots:
         QElapsedTimer t;
         t.start();
         while (f->Playing == FlagTrue && t.elapsed() < waitMs + 5000)
-            runFor(20);
-        runFor(900);
+            Run_For(20);
+        Run_For(900);
         Sound_SetIdle(5000);
         QVERIFY(entered > 0);
         const QString cue = right ? QStringLiteral("hit") : QStringLiteral("miss");
@@ -422,7 +408,7 @@ private slots:
         const SoundStreamReport before = stream();
         Played p = playRound(app, f, 10, 100);
         QObject::disconnect(pressedNow);
-        runFor(400);
+        Run_For(400);
         const SoundStreamReport after = stream();
         qDebug("opening %.1f ms; %d ticks placed, %d dropped", openMs, after.ticks, after.dropped);
         QCOMPARE(p.onsets.size(), std::size_t(10));
@@ -468,7 +454,7 @@ private slots:
         });
         const SoundStreamReport before = stream();
         Played p = playRound(app, f, 10, 100);
-        runFor(400);
+        Run_For(400);
         QCOMPARE(p.onsets.size(), std::size_t(10));
         QVERIFY(releasedAt > 0);
         QVERIFY(checkHeldRound(*listening, p, releasedAt, before, stream()) >= 0);
@@ -522,15 +508,15 @@ private slots:
         const int opened = stream().opened;
         const qint64 first = Clock_Now();
         f->SE_Play(QStringLiteral("clock"));
-        runFor(300);
+        Run_For(300);
         QFile::remove(app.path("SE/clock.wav"));
         QVERIFY(QFile::copy(BuiltCues + "miss.wav", app.path("SE/clock.wav")));
         // The cue in between, after which the files are looked at again.
         f->SE_Play(QStringLiteral("hit"));
-        runFor(900);
+        Run_For(900);
         const qint64 second = Clock_Now();
         f->SE_Play(QStringLiteral("clock"));
-        runFor(900);
+        Run_For(900);
         QCOMPARE(stream().opened, opened);
         const double tick = lengthAt(first), replaced = lengthAt(second);
         QVERIFY2(tick > 20 && tick < 60, qPrintable(QString::number(tick)));
@@ -557,7 +543,7 @@ private slots:
         MonitorRecording rec;
         QVERIFY(rec.Start());
         Played p = playRound(app, f, 5, 300);
-        runFor(500);
+        Run_For(500);
         QCOMPARE(p.onsets.size(), std::size_t(5));
         std::vector<double> offsets;
         for (qint64 onset : p.onsets)

@@ -35,13 +35,6 @@ bool inChild()
     return qEnvironmentVariableIsSet("KELVORA_TEST_WAYLAND_CHILD");
 }
 
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // The child's round, natively on the compositor: prints the platform and
 // the frame clock, then for each number "number <deadline> <handed over>",
 // and "answered" once the answer box took the answer.
@@ -60,7 +53,7 @@ int childRound(bool display, int periodMs, int count)
     QElapsedTimer learning;
     learning.start();
     while (!clock->Grid().Known() && learning.elapsed() < 3000)
-        runFor(20);
+        Run_For(20);
     const FrameGrid grid = clock->Grid();
     std::printf("grid %lld %lld\n", qlonglong(grid.periodNs), qlonglong(grid.latchNs));
     if (display) {
@@ -82,13 +75,7 @@ int childRound(bool display, int periodMs, int count)
                 answered = true;
             });
     });
-    f->Combo2->setCurrentText(QString::number(count));
-    f->Combo3->setCurrentText(QString::number(periodMs / 1000.0, 'f', 1));
-    f->Command1->click();
-    QElapsedTimer t;
-    t.start();
-    while (f->Playing == FlagTrue && t.elapsed() < (count + 3) * periodMs + 5000)
-        runFor(20);
+    Play_TrainingRound(f, count, periodMs);
     std::printf("%s\n", answered ? "answered" : "not answered");
     std::fflush(stdout);
     app.desktop.log.clear();
@@ -160,7 +147,7 @@ private slots:
         QVERIFY(lines.contains("platform wayland"));
         QVERIFY(lines.contains("clock Wayland presentation feedback"));
         QVERIFY(lines.contains("answered"));
-        runFor(300);
+        Run_For(300);
         const Weston::Timeline timeline = weston.Read();
         const QString surface = display ? QStringLiteral("Kelvora-最大画面-") : QStringLiteral("Kelvora-練習-");
         // Where each number was shown, and where it would have been had every

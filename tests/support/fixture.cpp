@@ -9,6 +9,10 @@
 #include "game/form3.h"
 
 #include <QDir>
+#include <QComboBox>
+#include <QTimer>
+#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -111,6 +115,24 @@ Screen* openMode(AppFixture& app, PictureButton* Form2::*button, std::optional<Q
 }
 
 } // namespace
+
+void Run_For(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void Play_TrainingRound(Form1* training, int count, int periodMs)
+{
+    training->Combo2->setCurrentText(QString::number(count));
+    training->Combo3->setCurrentText(QString::number(periodMs / 1000.0, 'f', 1));
+    training->Command1->click();
+    QElapsedTimer t;
+    t.start();
+    while (training->Playing == FlagTrue && t.elapsed() < (count + 3) * periodMs + 5000)
+        Run_For(20);
+}
 
 Form1* Open_Training(AppFixture& app, std::optional<QPoint> selectionAt)
 {

@@ -59,6 +59,15 @@ Form2* Show_Selection();
 Form1* Open_Training(AppFixture& app, std::optional<QPoint> selectionAt = std::nullopt);
 Form3* Open_Challenge(AppFixture& app, std::optional<QPoint> selectionAt = std::nullopt);
 
+// The event loop, run for `ms`.
+void Run_For(int ms);
+
+// A training round as the player plays it: the count and the interval set
+// in their choosers, START clicked, and the event loop run until the round
+// is over (the answer given by whatever the test set up for the answer
+// box), or a few seconds beyond its length.
+void Play_TrainingRound(Form1* training, int count, int periodMs);
+
 // QApplication set up as the program sets itself up, then the test object.
 #define KELVORA_TEST_MAIN(TestObject)                                                                                  \
     int main(int argc, char** argv)                                                                                     \
