@@ -1,10 +1,10 @@
 #include "app/program.h"
+#include "core/screens.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
-#include <QWidget>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
@@ -20,16 +20,6 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
-}
-
-// The main screen the player sees: the selection, training or challenge
-// screen (the dialogs belong to it).
-QWidget* shownScreen()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->property("kelvoraWindow").toBool())
-            return w;
-    return nullptr;
 }
 
 // Qt answers a close request only on the windows it shows. Besides them the
@@ -73,7 +63,7 @@ private:
     // messages, or none yet) waits for it, half a minute at most.
     static void passOn(int tries)
     {
-        QWidget* screen = shownScreen();
+        QWidget* screen = Screen_Shown();
         if (screen && screen->windowHandle()) {
             // At once, to the screen found: a request queued behind the
             // player's own keys could reach a screen they have just left.

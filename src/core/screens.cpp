@@ -114,15 +114,20 @@ QString Screen_Name(const QWidget* screen)
     return {};
 }
 
+QWidget* Screen_Shown()
+{
+    for (ScreenId id : {ScreenId::Form1, ScreenId::Form3, ScreenId::Form2})
+        if (QWidget* s = Screen_Slot(id); s && s->isVisible())
+            return s;
+    return nullptr;
+}
+
 QWidget* Screen_Active()
 {
     QWidget* active = QApplication::activeWindow();
     if (active && !Screen_Name(active).isEmpty() && active->isVisible())
         return active;
-    for (ScreenId id : {ScreenId::Form1, ScreenId::Form3, ScreenId::Form2})
-        if (QWidget* s = Screen_Slot(id); s && s->isVisible())
-            return s;
-    return nullptr;
+    return Screen_Shown();
 }
 
 void Forms_UnloadAll()

@@ -65,6 +65,8 @@ QString Screen_IdName(ScreenId id);
 // The name of a loaded screen, empty for anything else.
 QString Screen_Name(const QWidget* screen);
 
+// The main screen on show: the training, challenge or selection screen.
+QWidget* Screen_Shown();
 // The screen that has the focus. When the window system has not told us
 // (no window manager, or the active window is not one of ours), the main
 // screen on show stands in for it.

@@ -34,19 +34,21 @@ UTF8 = x.intern_atom('UTF8_STRING')
 WM_CLIENT_LEADER = x.intern_atom('WM_CLIENT_LEADER')
 
 
-def windows_named(name, mapped=None):
+def windows():
+    """Every top-level window: (window, its name, whether it is shown)."""
     found = []
     for w in x.screen().root.query_tree().children:
         try:
             prop = w.get_full_property(NET_WM_NAME, UTF8)
-            if prop is None or prop.value.decode('utf-8', 'replace') != name:
-                continue
-            if mapped is not None and (w.get_attributes().map_state == X.IsViewable) != mapped:
-                continue
-            found.append(w)
+            found.append((w, prop.value.decode('utf-8', 'replace') if prop else '',
+                          w.get_attributes().map_state == X.IsViewable))
         except Exception:
             pass  # gone while being read
     return found
+
+
+def windows_named(name, mapped=None):
+    return [w for w, n, shown in windows() if n == name and (mapped is None or shown == mapped)]
 
 
 def client_leader(timeout=10.0):
@@ -77,15 +79,7 @@ def wait_for(name, mapped=None, timeout=10.0):
 
 
 def shown_names():
-    names = []
-    for w in x.screen().root.query_tree().children:
-        try:
-            if w.get_attributes().map_state == X.IsViewable:
-                prop = w.get_full_property(NET_WM_NAME, UTF8)
-                names.append(prop.value.decode('utf-8', 'replace') if prop else '')
-        except Exception:
-            pass
-    return names
+    return [n for _, n, shown in windows() if shown]
 
 
 def mapped(window):
@@ -100,13 +94,8 @@ def wait_for_message(game, timeout=5.0):
     selection screen is there (or the program has gone)."""
     end = time.monotonic() + timeout
     while time.monotonic() < end and game.poll() is None:
-        for w in x.screen().root.query_tree().children:
-            try:
-                if w.get_attributes().map_state != X.IsViewable:
-                    continue
-                prop = w.get_full_property(NET_WM_NAME, UTF8)
-                name = prop.value.decode('utf-8', 'replace') if prop else ''
-            except Exception:
+        for w, name, shown in windows():
+            if not shown:
                 continue
             if name == 'Kelvora-選択-':
                 return None
